@@ -1,0 +1,105 @@
+// tarn.exe and update.exe started as real processes: the bar appears where it belongs and the
+#include "nimbo_version.h"
+// program ends when the bar is closed.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "shell/main_bar_layout.h"
+
+namespace {
+
+struct Process {
+  PROCESS_INFORMATION pi{};
+  bool start(const std::wstring& exe) {
+    STARTUPINFOW si{};
+    si.cb = sizeof si;
+    std::wstring cmd = L"\"" + exe + L"\"";
+    return CreateProcessW(exe.c_str(), cmd.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi) != 0;
+  }
+  ~Process() {
+    if (pi.hProcess) {
+      if (WaitForSingleObject(pi.hProcess, 0) == WAIT_TIMEOUT) TerminateProcess(pi.hProcess, 99);
+      CloseHandle(pi.hProcess);
+      CloseHandle(pi.hThread);
+    }
+  }
+  DWORD waitExit(DWORD ms) {
+    if (WaitForSingleObject(pi.hProcess, ms) != WAIT_OBJECT_0) return STILL_ACTIVE;
+    DWORD code = 0;
+    GetExitCodeProcess(pi.hProcess, &code);
+    return code;
+  }
+};
+
+struct FindData {
+  DWORD pid;
+  HWND found;
+};
+
+HWND findBar(DWORD pid) {
+  FindData data{pid, nullptr};
+  EnumWindows(
+      [](HWND hwnd, LPARAM lp) -> BOOL {
+        auto* d = reinterpret_cast<FindData*>(lp);
+        DWORD owner = 0;
+        GetWindowThreadProcessId(hwnd, &owner);
+        wchar_t cls[64] = {};
+        GetClassNameW(hwnd, cls, 64);
+        if (owner == d->pid && std::wstring(cls) == L"NimboMainBar") {
+          d->found = hwnd;
+          return FALSE;
+        }
+        return TRUE;
+      },
+      reinterpret_cast<LPARAM>(&data));
+  return data.found;
+}
+
+TEST(TarnProgram, ShowsTheBarAtItsStartPlaceAndEndsWhenClosed) {
+  Process tarn;
+  ASSERT_TRUE(tarn.start(NIMBO_TARN_EXE));
+  HWND bar = nullptr;
+  for (int i = 0; i < 200 && !bar; ++i) {
+    Sleep(50);
+    bar = findBar(tarn.pi.dwProcessId);
+  }
+  ASSERT_NE(bar, nullptr) << "no bar window within 10 s";
+  EXPECT_TRUE(IsWindowVisible(bar));
+  RECT rc;
+  ASSERT_TRUE(GetWindowRect(bar, &rc));
+  EXPECT_EQ(rc.left, nimbo::shell::kMainBarStartLeft);
+  EXPECT_EQ(rc.top, nimbo::shell::kMainBarStartTop);
+  EXPECT_EQ(rc.right - rc.left, nimbo::shell::kMainBarWidth);
+  EXPECT_EQ(rc.bottom - rc.top, nimbo::shell::kMainBarHeight);
+  EXPECT_TRUE(GetWindowLongW(bar, GWL_EXSTYLE) & WS_EX_TOOLWINDOW);
+
+  PostMessageW(bar, WM_CLOSE, 0, 0);
+  EXPECT_EQ(tarn.waitExit(10000), 0u);
+}
+
+TEST(UpdateProgram, EndsAtOnce) {
+  Process update;
+  ASSERT_TRUE(update.start(NIMBO_UPDATE_EXE));
+  EXPECT_EQ(update.waitExit(10000), 0u);
+}
+
+// Both programs carry the same version, taken from the build.
+TEST(Programs, CarryTheBuildVersion) {
+  for (const wchar_t* exe : {NIMBO_TARN_EXE, NIMBO_UPDATE_EXE}) {
+    DWORD handle = 0;
+    const DWORD size = GetFileVersionInfoSizeW(exe, &handle);
+    ASSERT_GT(size, 0u) << "no version resource";
+    std::string data(size, '\0');
+    ASSERT_TRUE(GetFileVersionInfoW(exe, 0, size, data.data()));
+    wchar_t* value = nullptr;
+    UINT len = 0;
+    ASSERT_TRUE(VerQueryValueW(data.data(), L"\\StringFileInfo\\080404b0\\ProductVersion",
+                               reinterpret_cast<void**>(&value), &len));
+    EXPECT_EQ(std::wstring(value), std::wstring(NIMBO_VERSION_WSTRING));
+  }
+}
+
+}  // namespace
