@@ -1,0 +1,79 @@
+# Shared by the project's scripts: package installation, builds, the Wine prefix and a display.
+# Sourced, not run. Everything it starts is stopped by nimbo_cleanup (set as an EXIT trap).
+set -euo pipefail
+
+NIMBO_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+NIMBO_BUILD=${NIMBO_BUILD:-$NIMBO_ROOT/build}
+WINE=/usr/lib/wine/wine64
+WINESERVER=/usr/lib/wine/wineserver
+NIMBO_XVFB_PID=""
+
+nimbo_log() { printf '\n== %s\n' "$*"; }
+
+nimbo_as_root() {
+  if [ "$(id -u)" = 0 ]; then "$@"; else sudo "$@"; fi
+}
+
+# Installs the Debian packages that are not there yet (nothing is fetched when all are present).
+nimbo_need_packages() {
+  local missing=() p
+  for p in "$@"; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+  done
+  if [ ${#missing[@]} -gt 0 ]; then
+    nimbo_log "installing ${missing[*]}"
+    nimbo_as_root apt-get update -qq
+    nimbo_as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${missing[@]}" >/dev/null
+  fi
+}
+
+NIMBO_WINDOWS_PACKAGES=(cmake ninja-build g++-mingw-w64-x86-64-posix wine64 xvfb xdotool imagemagick x11-utils)
+NIMBO_NATIVE_PACKAGES=(cmake ninja-build g++ clang libclang-rt-14-dev googletest libpugixml-dev)
+
+nimbo_build_windows() {
+  nimbo_log "Windows build (MinGW-w64) in $NIMBO_BUILD/win"
+  cmake -G Ninja -S "$NIMBO_ROOT" -B "$NIMBO_BUILD/win" -DCMAKE_BUILD_TYPE=Release \
+    -DCMAKE_TOOLCHAIN_FILE="$NIMBO_ROOT/cmake/mingw-w64.cmake" "$@" >/dev/null
+  ninja -C "$NIMBO_BUILD/win"
+}
+
+# A Wine prefix of the build's own, prepared once: no crash dialog, no 2-second wait per destroyed
+# top-level window without a window manager.
+nimbo_wine_prefix() {
+  export WINEPREFIX="$NIMBO_BUILD/win/wineprefix" WINEDEBUG=-all WINEDLLOVERRIDES="mshtml="
+  if [ ! -f "$WINEPREFIX/.nimbo-ready" ]; then
+    nimbo_log "preparing the Wine prefix $WINEPREFIX"
+    rm -rf "$WINEPREFIX"
+    timeout 300 "$WINE" wineboot -i >/dev/null 2>&1 || true
+    timeout 120 "$WINESERVER" -w || true
+    timeout 60 "$WINE" reg add 'HKCU\Software\Wine\WineDbg' /v ShowCrashDialog /t REG_DWORD /d 0 /f >/dev/null 2>&1
+    timeout 60 "$WINE" reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /t REG_SZ /d N /f >/dev/null 2>&1
+    timeout 120 "$WINESERVER" -w || true
+    touch "$WINEPREFIX/.nimbo-ready"
+  fi
+}
+
+# Starts a private Xvfb on a free display number and exports DISPLAY.
+nimbo_start_xvfb() {
+  local n=90
+  while [ -e "/tmp/.X$n-lock" ] || [ -e "/tmp/.X11-unix/X$n" ]; do n=$((n + 1)); done
+  Xvfb ":$n" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
+  NIMBO_XVFB_PID=$!
+  export DISPLAY=":$n"
+  local i
+  for i in $(seq 1 100); do
+    xdpyinfo >/dev/null 2>&1 && return 0
+    sleep 0.1
+  done
+  echo "Xvfb did not start on :$n" >&2
+  return 1
+}
+
+nimbo_display_works() {
+  [ -n "${DISPLAY:-}" ] && xdpyinfo >/dev/null 2>&1
+}
+
+nimbo_cleanup() {
+  if [ -n "${WINEPREFIX:-}" ] && [ -d "${WINEPREFIX:-}" ]; then timeout 30 "$WINESERVER" -k >/dev/null 2>&1 || true; fi
+  if [ -n "$NIMBO_XVFB_PID" ]; then kill "$NIMBO_XVFB_PID" >/dev/null 2>&1 || true; fi
+}

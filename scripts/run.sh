@@ -1,0 +1,32 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds the Windows programs and starts tarn.exe under Wine.
+# On a working display it runs there until the bar is closed; without one it runs on a private
+# Xvfb for a few seconds and writes a screenshot to build/tarn-screenshot.png.
+source "$(dirname "$0")/common.sh"
+trap nimbo_cleanup EXIT
+
+nimbo_need_packages "${NIMBO_WINDOWS_PACKAGES[@]}" googletest
+nimbo_build_windows -DNIMBO_TESTS=OFF
+tarn="$NIMBO_BUILD/win/bin/tarn.exe"
+
+if nimbo_display_works; then
+  nimbo_wine_prefix
+  nimbo_log "starting tarn.exe on $DISPLAY (close the bar to end)"
+  "$WINE" "$tarn"
+  exit $?
+fi
+
+nimbo_start_xvfb
+nimbo_wine_prefix
+nimbo_log "no display: starting tarn.exe on Xvfb $DISPLAY"
+"$WINE" "$tarn" &
+tarn_pid=$!
+for i in $(seq 1 100); do
+  xdotool search --name '^Nimbo$' >/dev/null 2>&1 && break
+  sleep 0.2
+done
+sleep 1
+shot="$NIMBO_BUILD/tarn-screenshot.png"
+import -window root "$shot"
+nimbo_log "screenshot: $shot"
+kill "$tarn_pid" >/dev/null 2>&1 || true
