@@ -1,9 +1,17 @@
 // Code-page seam: conversions between the system's texts (GBK, code page 936), UTF-8 and UTF-16.
 //
 // Windows implements it with MultiByteToWideChar/WideCharToMultiByte, the POSIX build with
-// iconv; both give the same bytes for the same input (the shared test table checks this).
-// Characters GBK cannot hold become "?", invalid input sequences become U+FFFD on the way to
-// UTF-16. Every function is thread-safe, never throws, and returns empty output for empty input.
+// iconv; both give the same bytes for the same input (tests/unit/codepage_test.cpp checks this).
+// Nothing fails on bad input, it is replaced:
+//  - a UTF-16 unit GBK cannot hold becomes "?", one per unit (a surrogate pair gives "??");
+//    no look-alike is ever substituted;
+//  - invalid GBK becomes U+003F "?": a lead byte takes the next byte with it (unless that is NUL
+//    or missing) and the pair reads "?" when it is no character;
+//  - invalid UTF-8 becomes U+FFFD (and so "?" on the way on to GBK); a lone surrogate becomes
+//    U+FFFD in UTF-8.
+// GBK here is code page 936: the unassigned GBK codes map to U+E000..U+E864 and byte 0xFF to
+// U+F8F5, both ways. Every function is thread-safe and never throws; empty input gives empty
+// output, and so does input longer than INT_MAX units (Windows cannot take it in one call).
 #pragma once
 
 #include <string>
