@@ -30,11 +30,12 @@ nimbo_need_packages() {
 NIMBO_WINDOWS_PACKAGES=(cmake ninja-build g++-mingw-w64-x86-64-posix wine64 xvfb xdotool imagemagick x11-utils)
 NIMBO_NATIVE_PACKAGES=(cmake ninja-build g++ clang libclang-rt-14-dev googletest libpugixml-dev)
 
+# nimbo_build_windows [targets...]: everything when no target is named.
 nimbo_build_windows() {
   nimbo_log "Windows build (MinGW-w64) in $NIMBO_BUILD/win"
   cmake -G Ninja -S "$NIMBO_ROOT" -B "$NIMBO_BUILD/win" -DCMAKE_BUILD_TYPE=Release \
-    -DCMAKE_TOOLCHAIN_FILE="$NIMBO_ROOT/cmake/mingw-w64.cmake" "$@" >/dev/null
-  ninja -C "$NIMBO_BUILD/win"
+    -DCMAKE_TOOLCHAIN_FILE="$NIMBO_ROOT/cmake/mingw-w64.cmake" >/dev/null
+  ninja -C "$NIMBO_BUILD/win" "$@"
 }
 
 # A Wine prefix of the build's own, prepared once: no crash dialog, no 2-second wait per destroyed
@@ -51,6 +52,15 @@ nimbo_wine_prefix() {
     timeout 120 "$WINESERVER" -w || true
     touch "$WINEPREFIX/.nimbo-ready"
   fi
+}
+
+# Keeps one wineserver for the whole run and starts Wine's background services now, with their
+# output on /dev/null: services started by a test would inherit the test's output pipe and keep
+# it open, so the runner would wait for them until its time-out.
+nimbo_wine_start() {
+  nimbo_wine_prefix
+  "$WINESERVER" -p
+  timeout 120 "$WINE" cmd /c exit >/dev/null 2>&1 </dev/null || true
 }
 
 # Starts a private Xvfb on a free display number and exports DISPLAY.

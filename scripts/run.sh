@@ -6,7 +6,7 @@ source "$(dirname "$0")/common.sh"
 trap nimbo_cleanup EXIT
 
 nimbo_need_packages "${NIMBO_WINDOWS_PACKAGES[@]}" googletest
-nimbo_build_windows -DNIMBO_TESTS=OFF
+nimbo_build_windows tarn update
 tarn="$NIMBO_BUILD/win/bin/tarn.exe"
 
 if nimbo_display_works; then
@@ -17,7 +17,7 @@ if nimbo_display_works; then
 fi
 
 nimbo_start_xvfb
-nimbo_wine_prefix
+nimbo_wine_start
 nimbo_log "no display: starting tarn.exe on Xvfb $DISPLAY"
 "$WINE" "$tarn" &
 tarn_pid=$!

@@ -14,13 +14,12 @@ nimbo_log "native build with sanitizers in $NIMBO_BUILD/native"
 cmake -G Ninja -S "$NIMBO_ROOT" -B "$NIMBO_BUILD/native" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DNIMBO_SANITIZE=ON \
   -DNIMBO_BENCH=ON >/dev/null
 ninja -C "$NIMBO_BUILD/native"
-(cd "$NIMBO_BUILD/native" && ASAN_OPTIONS=detect_leaks=1 ctest --output-on-failure --timeout 600)
+(cd "$NIMBO_BUILD/native" && ASAN_OPTIONS=detect_leaks=1 ctest --output-on-failure --no-tests=error --timeout 600)
 
 nimbo_build_windows
 nimbo_start_xvfb
-nimbo_wine_prefix
-"$WINESERVER" -p
-(cd "$NIMBO_BUILD/win" && ctest --output-on-failure --timeout 600)
+nimbo_wine_start
+(cd "$NIMBO_BUILD/win" && ctest --output-on-failure --no-tests=error --timeout 600)
 
 nimbo_log "fuzzing the XML document for ${NIMBO_FUZZ_SECONDS:-60} s"
 CC=clang CXX=clang++ cmake -G Ninja -S "$NIMBO_ROOT" -B "$NIMBO_BUILD/fuzz" -DCMAKE_BUILD_TYPE=RelWithDebInfo \

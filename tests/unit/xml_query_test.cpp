@@ -305,7 +305,8 @@ TEST(XmlWriter, EmptyRootNameWritesNothing) {
 
 TEST(XmlWriter, SaveToFileReplacesTheContent) {
   const auto dir = std::filesystem::temp_directory_path() / "nimbo_xml_save_test";
-  std::filesystem::remove_all(dir);
+  std::error_code ec;
+  std::filesystem::remove_all(dir, ec);
   std::filesystem::create_directories(dir);
   const auto file = dir / "gengxin.xml";
   { std::ofstream(file, std::ios::binary) << "old content that is longer than the new one........................"; }
@@ -313,14 +314,16 @@ TEST(XmlWriter, SaveToFileReplacesTheContent) {
   ASSERT_TRUE(doc.CreateRoot("r"));
   ASSERT_TRUE(doc.AddChild("r", "a", "\xD0\xC2"));
   ASSERT_TRUE(doc.SaveToFile(file));
-  std::ifstream in(file, std::ios::binary);
   std::stringstream read;
-  read << in.rdbuf();
+  {
+    std::ifstream in(file, std::ios::binary);
+    read << in.rdbuf();
+  }
   EXPECT_EQ(read.str(), doc.ToText());
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir), std::filesystem::directory_iterator()), 1);
 
   EXPECT_FALSE(doc.SaveToFile(dir / "missing" / "gengxin.xml"));
-  std::filesystem::remove_all(dir);
+  std::filesystem::remove_all(dir, ec);
 }
 
 }  // namespace
