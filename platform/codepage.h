@@ -24,7 +24,10 @@ std::string utf16ToGbk(std::u16string_view utf16);
 std::u16string utf8ToUtf16(std::string_view utf8);
 std::string utf16ToUtf8(std::u16string_view utf16);
 
-inline std::string utf8ToGbk(std::string_view utf8) { return utf16ToGbk(utf8ToUtf16(utf8)); }
+// The hot path of every service answer. Well-formed UTF-8 goes through a per-process table made
+// from utf16ToGbk (so it gives exactly that function's bytes); anything else takes the platform's
+// own two conversions.
+std::string utf8ToGbk(std::string_view utf8);
 inline std::string gbkToUtf8(std::string_view gbk) { return utf16ToUtf8(gbkToUtf16(gbk)); }
 
 }  // namespace nimbo::codepage

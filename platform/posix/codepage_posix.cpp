@@ -99,14 +99,9 @@ size_t replaceRefusedGbk(std::string_view rest, std::string& outLe) {
   return 1;
 }
 
-// Windows converts UTF-16 to a code page one unit at a time, so a surrogate pair, which GBK cannot
-// hold, becomes two "?".
+// Private-use units that code page 936 maps back to GBK codes; anything else GBK cannot hold.
 size_t replaceRefusedUtf16ForGbk(std::string_view restLe, std::string& out) {
   const char16_t unit = unitAt(restLe, 0);
-  if (isHighSurrogate(unit) && restLe.size() >= 4 && isLowSurrogate(unitAt(restLe, 1))) {
-    out += "??";
-    return 4;
-  }
   if (unit == kByteFFPrivateUse) {
     out += static_cast<char>(kByteFF);
   } else if (const auto code = gbkForPrivateUse(unit)) {
@@ -209,7 +204,12 @@ std::u16string gbkToUtf16(std::string_view gbk) {
 }
 std::string utf16ToGbk(std::u16string_view utf16) {
   if (tooLong(utf16.size())) return {};
-  return convert("CP936", "UTF-16LE", toLe(utf16), replaceRefusedUtf16ForGbk);
+  // GBK holds no character beyond the BMP and Windows writes "?" for every surrogate unit; glibc
+  // would drop some of them silently (the tag characters U+E0000..U+E007F), so they never reach it.
+  std::string le;
+  le.reserve(utf16.size() * 2);
+  for (char16_t u : utf16) appendUnit(le, isHighSurrogate(u) || isLowSurrogate(u) ? u'?' : u);
+  return convert("CP936", "UTF-16LE", le, replaceRefusedUtf16ForGbk);
 }
 std::u16string utf8ToUtf16(std::string_view utf8) {
   if (tooLong(utf8.size())) return {};

@@ -333,4 +333,30 @@ TEST(CodepageExhaustive, ShortUtf16UnitStrings) {
   EXPECT_EQ(sum.value(), 0x7F46F7F5BFBBA869ull);
 }
 
+// utf8ToGbk takes a table path for well-formed input; it must give exactly the bytes of the two
+// platform conversions, for every character and for the malformed strings that leave that path.
+TEST(CodepageUtf8ToGbk, AgreesWithTheTwoStepConversion) {
+  for (uint32_t cp32 = 1; cp32 < 0x110000; cp32 += (cp32 < 0x10000 ? 1 : 97)) {
+    if (cp32 >= 0xD800 && cp32 < 0xE000) continue;
+    std::u16string unit;
+    if (cp32 < 0x10000) {
+      unit = std::u16string(1, static_cast<char16_t>(cp32));
+    } else {
+      const uint32_t v = cp32 - 0x10000;
+      unit = {static_cast<char16_t>(0xD800 + (v >> 10)), static_cast<char16_t>(0xDC00 + (v & 0x3FF))};
+    }
+    const std::string utf8 = "a" + cp::utf16ToUtf8(unit) + "bcdefghij";
+    ASSERT_EQ(cp::utf8ToGbk(utf8), cp::utf16ToGbk(cp::utf8ToUtf16(utf8))) << std::hex << cp32;
+  }
+  constexpr auto kBytes = "\x00\x41\x80\xBF\xC0\xC2\xDF\xE0\xE4\xED\xEF\xF0\xF4\xF5\xFF\xA0\x9F\x90\x8F"sv;
+  forEachString<char>(kBytes, 1, 3, [&](const std::string& s) {
+    ASSERT_EQ(cp::utf8ToGbk(s), cp::utf16ToGbk(cp::utf8ToUtf16(s)));
+  });
+  EXPECT_EQ(cp::utf8ToGbk("\xE4\xB8\xAD\xE6\x96\x87 ok"), "\xD6\xD0\xCE\xC4 ok");
+  // A tag character (U+E0050): both surrogate units, each "?", in every direction.
+  EXPECT_EQ(cp::utf8ToUtf16("\xF3\xA0\x81\x90"), u"\xDB40\xDC50");
+  EXPECT_EQ(cp::utf16ToGbk(u"a\xDB40\xDC50"), "a??");
+  EXPECT_EQ(cp::utf8ToGbk("a\xF3\xA0\x81\x90"), "a??");
+}
+
 }  // namespace
