@@ -200,6 +200,38 @@ ShapeTiming timeShape(const Shape& shape, std::size_t targetBytes, int repetitio
   return t;
 }
 
+// A best-of-N time of one small document runs from warm caches and a warm heap; a 50 MB one
+// cannot. To tell growth of the work from that, the same 50 MB are also loaded as 50 different
+// 1 MB documents in a row, each kept until the end as one large document is.
+struct Batch {
+  double ours = 0;
+  double pugi = 0;
+  double megabytes = 0;
+};
+
+Batch runBatch(int documents) {
+  std::vector<std::string> xmls;
+  Batch b;
+  for (int i = 0; i < documents; ++i) {
+    xmls.push_back(makeTimeline(1'000'000, kSeed + 1 + static_cast<std::uint32_t>(i)).xml);
+    b.megabytes += megabytes(xmls.back());
+  }
+  std::vector<std::unique_ptr<XmlDocument>> ours;
+  std::vector<std::unique_ptr<pugi::xml_document>> theirs;
+  for (int i = 0; i < documents; ++i) {
+    ours.push_back(std::make_unique<XmlDocument>());
+    theirs.push_back(std::make_unique<pugi::xml_document>());
+  }
+  const Clock::time_point t0 = Clock::now();
+  for (int i = 0; i < documents; ++i) ours[i]->Load(xmls[i]);
+  const Clock::time_point t1 = Clock::now();
+  for (int i = 0; i < documents; ++i) theirs[i]->load_buffer(xmls[i].data(), xmls[i].size());
+  const Clock::time_point t2 = Clock::now();
+  b.ours = seconds(t0, t1);
+  b.pugi = seconds(t1, t2);
+  return b;
+}
+
 bool runShapes() {
   constexpr std::size_t kSmall = 1'000'000;
   constexpr std::size_t kLarge = 16'000'000;
@@ -244,12 +276,22 @@ int run() {
   }
   const double growth = large.oursPerMb() / small.oursPerMb();
   const double loadGrowth = large.oursLoadPerMb() / small.oursLoadPerMb();
+  const double pugiLoadGrowth = (large.pugi.load / large.megabytes) / (small.pugi.load / small.megabytes);
   const double worstLoadRatio = std::max(small.loadRatio(), large.loadRatio());
-  std::printf("\ngrowth of our time per MB, 50 MB / 1 MB: %.2fx (load alone %.2fx)\n", growth, loadGrowth);
+  std::printf("\ngrowth of our time per MB, 50 MB / 1 MB: %.2fx (load alone %.2fx; pugixml's load %.2fx)\n", growth,
+              loadGrowth, pugiLoadGrowth);
+  const Batch batch = runBatch(50);
+  const double batchGrowth = large.oursLoadPerMb() / (batch.ours / batch.megabytes);
+  std::printf("50 different 1 MB timelines in a row (%.1f MB): ours %.1f ms (%.2f ms/MB), pugixml %.1f ms (%.2f ms/MB);\n"
+              "  our load per MB at 50 MB / in this batch: %.2fx; pugixml's %.2fx\n",
+              batch.megabytes, batch.ours * 1e3, batch.ours / batch.megabytes * 1e3, batch.pugi * 1e3,
+              batch.pugi / batch.megabytes * 1e3, batchGrowth,
+              (large.pugi.load / large.megabytes) / (batch.pugi / batch.megabytes));
   std::printf("goal: our load within %.0fx of pugixml's time: %.2fx at 1 MB, %.2fx at 50 MB -> %s\n", kLoadGoal,
               small.loadRatio(), large.loadRatio(), worstLoadRatio <= kLoadGoal ? "holds" : "does not hold");
-  std::printf("goal: growth within %.1fx: %.2fx -> %s\n", kGrowthGoal, growth,
-              growth <= kGrowthGoal ? "holds" : "does not hold");
+  std::printf("goal: growth within %.1fx: %.2fx from a warm 1 MB document (pugixml %.2fx) -> %s; %.2fx from the batch -> %s\n",
+              kGrowthGoal, growth, pugiLoadGrowth, growth <= kGrowthGoal ? "holds" : "does not hold", batchGrowth,
+              batchGrowth <= kGrowthGoal ? "holds" : "does not hold");
 
   return runShapes() ? 0 : 1;
 }

@@ -1,6 +1,8 @@
 #include "xml/xml_document.h"
 
+#include <algorithm>
 #include <chrono>
+#include <cstring>
 #include <functional>
 #include <limits>
 #include <random>
@@ -97,83 +99,220 @@ std::string drawMarker(std::string_view bytes) {
   return {};
 }
 
-// Drops white space next to "=" signs so that `name = "v"` reads as `name="v"`.
-void closeUpEquals(std::string_view tag, std::string& out) {
-  out.clear();
-  out.reserve(tag.size());
-  size_t i = 0;
-  while (i < tag.size()) {
-    const char c = tag[i];
-    if (c == '=') {
-      while (!out.empty() && isWhite(out.back())) out.pop_back();
-      out.push_back('=');
-      ++i;
-      while (i < tag.size() && isWhite(tag[i])) ++i;
-    } else {
-      out.push_back(c);
-      ++i;
-    }
-  }
-}
+constexpr std::uint64_t kMaxRun = std::numeric_limits<std::uint32_t>::max();
 
-// Splits at spaces outside double quotes; empty tokens stay. A trailing "/" becomes a token of
-// its own.
-void tokenize(std::string_view tag, std::vector<std::string_view>& tokens) {
-  tokens.clear();
-  bool slash = !tag.empty() && tag.back() == '/';
-  if (slash) tag.remove_suffix(1);
-  bool quoted = false;
-  size_t start = 0;
-  for (size_t i = 0; i < tag.size(); ++i) {
-    if (tag[i] == '"') {
-      quoted = !quoted;
-    } else if (tag[i] == ' ' && !quoted) {
-      tokens.push_back(tag.substr(start, i - start));
-      start = i + 1;
-    }
-  }
-  tokens.push_back(tag.substr(start));
-  if (slash) tokens.push_back("/");
-}
-
-// Scratch buffers reused across the tags of one load.
-struct TagScratch {
-  std::string closed;
-  std::vector<std::string_view> tokens;
-};
-
-bool parseTag(std::string_view tag, XmlNode& node, TagScratch& scratch) {
-  std::string_view t = tag;
-  if (tag.find('=') != std::string_view::npos) {
-    closeUpEquals(tag, scratch.closed);
-    t = scratch.closed;
-  }
-  tokenize(t, scratch.tokens);
-  node.name.assign(scratch.tokens.front());
-  bool nameSkipped = false;
-  for (size_t i = 0; i < scratch.tokens.size(); ++i) {
-    std::string_view tok = scratch.tokens[i];
-    if (isBlank(tok) || tok == "/") continue;
-    if (!nameSkipped) {
-      nameSkipped = true;  // the first candidate stands for the element name
-      continue;
-    }
-    const size_t eq = tok.find('=');
-    if (eq == std::string_view::npos) return false;
-    XmlAttribute attr;
-    attr.name.assign(tok.substr(0, eq));
-    for (char c : tok.substr(eq + 1))
-      if (c != '"') attr.value.push_back(c);
-    node.attributes.push_back(std::move(attr));
-  }
-  return true;
+// Position of the last `c` in [begin, end), or end.
+const char* findLast(const char* begin, const char* end, char c) {
+  for (const char* p = end; p != begin;)
+    if (*--p == c) return p;
+  return end;
 }
 
 }  // namespace
 
+// Parses one document into the records of `doc`, working in place on doc.store_: tags are
+// normalised and attribute values unquoted inside their own bytes, so every name, text and value
+// ends up as a span of the store and nothing is allocated per element.
+class XmlDocument::Loader {
+ public:
+  Loader(XmlDocument& doc, size_t mainLength) : doc_(doc), end_(mainLength) {}
+
+  bool run(bool quoteAwareSplit) {
+    const char* const base = doc_.store_.data();
+    size_t start = 0;
+    bool quoted = false;
+    while (true) {
+      size_t lt = start;
+      if (!quoteAwareSplit) {
+        const void* p = std::memchr(base + start, '<', end_ - start);
+        lt = p ? static_cast<size_t>(static_cast<const char*>(p) - base) : end_;
+      } else {
+        for (; lt < end_; ++lt) {
+          if (base[lt] == '"') quoted = !quoted;
+          else if (base[lt] == '<' && !quoted) break;
+        }
+      }
+      if (!piece(start, lt)) return false;
+      if (lt >= end_) break;
+      start = lt + 1;
+    }
+    doc_.root_ = counter_;
+    return true;
+  }
+
+ private:
+  struct Open {
+    Record record;
+    size_t firstPendingChild;
+  };
+
+  char* at(size_t i) { return doc_.store_.data() + i; }
+
+  bool piece(size_t begin, size_t end) {
+    if (begin == end) return true;
+    const char first = *at(begin);
+    if (first == '?' || first == '!') return true;
+    if (isWhite(first) && isBlank(std::string_view(at(begin), end - begin))) return true;
+    const char* gtp = findLast(at(begin), at(end), '>');
+    if (gtp == at(end)) return false;
+    const size_t gt = static_cast<size_t>(gtp - at(0));
+    const bool closing = first == '/';
+    const bool selfClosing = gt > begin && *at(gt - 1) == '/';
+    if (closing && selfClosing) return false;
+    if (closing) return close(begin, end);
+    Record record;
+    if (!parseTag(begin, gt, record)) return false;
+    if (selfClosing) return store(std::move(record), pending_.size());
+    record.text = restoreCdata(Span{gt + 1, end - gt - 1});
+    open_.push_back(Open{record, pending_.size()});
+    return true;
+  }
+
+  bool close(size_t begin, size_t end) {
+    if (open_.empty()) return false;
+    const std::string_view expect = doc_.View(open_.back().record.name);
+    size_t k = 0;
+    for (const char* p = at(begin); p != at(end); ++p) {
+      const char c = *p;
+      if (isWhite(c) || c == '/' || c == '>') continue;
+      if (k >= expect.size() || expect[k] != c) return false;
+      ++k;
+    }
+    if (k != expect.size()) return false;
+    Open closed = open_.back();
+    open_.pop_back();
+    if (isBlank(doc_.View(closed.record.text))) closed.record.text = Span{};
+    return store(std::move(closed.record), closed.firstPendingChild);
+  }
+
+  // Gives the element the next id; its children are the ids pending since it opened.
+  bool store(Record&& record, size_t firstChild) {
+    if (counter_ == kMaxId) return false;
+    const XmlNodeId id = ++counter_;
+    const size_t kids = pending_.size() - firstChild;
+    if (doc_.children_.size() + kids > kMaxRun) return false;
+    record.children = Run{static_cast<std::uint32_t>(doc_.children_.size()), static_cast<std::uint32_t>(kids),
+                          static_cast<std::uint32_t>(kids)};
+    for (size_t i = firstChild; i < pending_.size(); ++i) {
+      doc_.nodes_[static_cast<size_t>(pending_[i]) - 1].parent = id;
+      doc_.children_.push_back(pending_[i]);
+    }
+    pending_.resize(firstChild);
+    doc_.nodes_.push_back(record);
+    if (!open_.empty()) pending_.push_back(id);
+    return true;
+  }
+
+  // Removes white space next to "=" in place; returns the tag's new end.
+  size_t closeUpEquals(size_t begin, size_t end) {
+    bool needed = false;
+    for (size_t i = begin; i < end && !needed; ++i)
+      needed = *at(i) == '=' && ((i > begin && isWhite(*at(i - 1))) || (i + 1 < end && isWhite(*at(i + 1))));
+    if (!needed) return end;
+    size_t w = begin;
+    size_t r = begin;
+    while (r < end) {
+      const char c = *at(r);
+      if (c == '=') {
+        while (w > begin && isWhite(*at(w - 1))) --w;
+        *at(w++) = '=';
+        ++r;
+        while (r < end && isWhite(*at(r))) ++r;
+      } else {
+        *at(w++) = c;
+        ++r;
+      }
+    }
+    return w;
+  }
+
+  // The tag splits into tokens at spaces outside double quotes (empty tokens included); the first
+  // token is the name, the first token that is neither blank nor "/" stands for it, and every
+  // later such token is an attribute.
+  bool parseTag(size_t begin, size_t end, Record& record) {
+    end = closeUpEquals(begin, end);
+    if (end > begin && *at(end - 1) == '/') --end;  // the trailing "/" is a token of its own
+    const std::uint32_t firstAttribute = static_cast<std::uint32_t>(doc_.attributes_.size());
+    bool quoted = false;
+    bool named = false;
+    bool nameSkipped = false;
+    size_t tokenBegin = begin;
+    for (size_t i = begin; i <= end; ++i) {
+      if (i < end) {
+        const char c = *at(i);
+        if (c == '"') quoted = !quoted;
+        if (c != ' ' || quoted) continue;
+      }
+      const size_t tokenEnd = i;
+      if (!named) {
+        record.name = Span{tokenBegin, tokenEnd - tokenBegin};
+        named = true;
+      }
+      const std::string_view token(at(tokenBegin), tokenEnd - tokenBegin);
+      if (!isBlank(token) && token != "/") {
+        if (!nameSkipped) {
+          nameSkipped = true;
+        } else if (!attribute(tokenBegin, tokenEnd)) {
+          return false;
+        }
+      }
+      tokenBegin = i + 1;
+    }
+    const size_t count = doc_.attributes_.size() - firstAttribute;
+    if (doc_.attributes_.size() > kMaxRun) return false;
+    record.attributes = Run{firstAttribute, static_cast<std::uint32_t>(count), static_cast<std::uint32_t>(count)};
+    return true;
+  }
+
+  bool attribute(size_t begin, size_t end) {
+    const void* eqp = std::memchr(at(begin), '=', end - begin);
+    if (!eqp) return false;
+    const size_t eq = static_cast<size_t>(static_cast<const char*>(eqp) - at(0));
+    // Every double quote of the value goes; the common `"v"` needs no rewriting.
+    size_t valueBegin = eq + 1;
+    size_t valueEnd = end;
+    if (valueEnd - valueBegin >= 2 && *at(valueBegin) == '"' && *at(valueEnd - 1) == '"' &&
+        !std::memchr(at(valueBegin + 1), '"', valueEnd - valueBegin - 2)) {
+      ++valueBegin;
+      --valueEnd;
+    } else if (std::memchr(at(valueBegin), '"', valueEnd - valueBegin)) {
+      size_t w = valueBegin;
+      for (size_t r = valueBegin; r < valueEnd; ++r)
+        if (*at(r) != '"') *at(w++) = *at(r);
+      valueEnd = w;
+    }
+    doc_.attributes_.push_back(AttributeRecord{Span{begin, eq - begin}, Span{valueBegin, valueEnd - valueBegin}});
+    return true;
+  }
+
+  // A text that holds the marker becomes the CDATA entry the marker names.
+  Span restoreCdata(Span text) const {
+    const std::string& marker = doc_.marker_;
+    if (marker.empty() || doc_.cdata_.empty()) return text;
+    const std::string_view t = doc_.View(text);
+    const size_t found = t.find(marker);
+    if (found == std::string_view::npos) return text;
+    const size_t dot = t.find('.', found + marker.size());
+    const size_t numberAt = found + 7;
+    long long n = 0;
+    if (dot != std::string_view::npos && dot >= numberAt &&
+        parseDecimal(t.substr(numberAt, dot - numberAt), static_cast<long long>(doc_.cdata_.size()), n) && n >= 1)
+      return doc_.cdata_[static_cast<size_t>(n) - 1];
+    return text;
+  }
+
+  XmlDocument& doc_;
+  const size_t end_;
+  std::vector<Open> open_;
+  std::vector<XmlNodeId> pending_;  // ids of closed elements whose parent is still open
+  XmlNodeId counter_ = 0;
+};
+
 void XmlDocument::Clear() {
+  store_.clear();
   nodes_.clear();
-  freed_.clear();
+  attributes_.clear();
+  children_.clear();
   root_ = 0;
   freeIds_.clear();
   cdata_.clear();
@@ -189,130 +328,106 @@ bool XmlDocument::Load(std::string_view input, bool convertEncodings, bool quote
     bytes = converted;
   }
 
-  // Lift the CDATA sections out, leaving "<marker>,<n>." in their place.
-  marker_ = drawMarker(bytes);
-  std::string lifted;
   size_t sectionAt = bytes.find(kCdataOpen);
-  if (sectionAt != std::string_view::npos) {
-    // Without a marker the sections could not be put back; refuse rather than lose their text.
+  size_t mainLength = bytes.size();
+  // The marker only ever stands in for CDATA sections; without any, no text can hold it.
+  if (sectionAt != std::string_view::npos) marker_ = drawMarker(bytes);
+  if (sectionAt == std::string_view::npos) {
+    if (converted.empty()) store_.assign(bytes);
+    else store_ = std::move(converted);
+  } else {
+    // Lift the CDATA sections out, leaving "<marker>,<n>." in their place; their contents follow
+    // the main text in the store. Without a marker they could not be put back: refuse the input
+    // rather than lose their text.
     if (marker_.empty()) return false;
-    lifted.reserve(bytes.size());
-    size_t copied = 0;
+    std::vector<std::pair<size_t, size_t>> sections;  // section start and content end in `bytes`
     while (sectionAt != std::string_view::npos) {
-      const size_t contentAt = sectionAt + kCdataOpen.size();
-      const size_t closeAt = bytes.find(kCdataClose, contentAt);
+      const size_t closeAt = bytes.find(kCdataClose, sectionAt + kCdataOpen.size());
       // An unterminated section is a broken (usually cut-off) document: refuse it instead of
       // guessing where its text ends.
       if (closeAt == std::string_view::npos) {
         Clear();
         return false;
       }
-      cdata_.emplace_back(bytes.substr(contentAt, closeAt - contentAt));
-      lifted.append(bytes.substr(copied, sectionAt - copied));
-      lifted += marker_;
-      lifted += ',';
-      lifted += std::to_string(cdata_.size());
-      lifted += '.';
-      copied = closeAt + kCdataClose.size();
-      sectionAt = bytes.find(kCdataOpen, copied);
+      sections.emplace_back(sectionAt, closeAt);
+      sectionAt = bytes.find(kCdataOpen, closeAt + kCdataClose.size());
     }
-    lifted.append(bytes.substr(copied));
-    bytes = lifted;
-  }
-
-  std::vector<XmlNode> open;
-  TagScratch scratch;
-  XmlNodeId counter = 0;
-  bool ok = true;
-
-  auto store = [&](XmlNode&& node) -> bool {
-    if (counter == kMaxId) return false;
-    node.id = ++counter;
-    if (!open.empty()) open.back().children.push_back(node.id);
-    for (XmlNodeId child : node.children) nodes_[static_cast<size_t>(child) - 1].parent = node.id;
-    nodes_.push_back(std::move(node));
-    return true;
-  };
-
-  auto handlePiece = [&](std::string_view piece) -> bool {
-    if (isBlank(piece) || piece[0] == '?' || piece[0] == '!') return true;
-    const size_t gt = piece.rfind('>');
-    if (gt == std::string_view::npos) return false;
-    const bool closing = piece[0] == '/';
-    const bool selfClosing = gt > 0 && piece[gt - 1] == '/';
-    if (closing && selfClosing) return false;
-    if (closing) {
-      if (open.empty()) return false;
-      const std::string& expect = open.back().name;
-      size_t k = 0;
-      for (char c : piece) {
-        if (isWhite(c) || c == '/' || c == '>') continue;
-        if (k >= expect.size() || expect[k] != c) return false;
-        ++k;
-      }
-      if (k != expect.size()) return false;
-      XmlNode node = std::move(open.back());
-      open.pop_back();
-      if (isBlank(node.text)) node.text.clear();
-      return store(std::move(node));
+    const std::string count = std::to_string(sections.size());
+    store_.reserve(bytes.size() + sections.size() * (marker_.size() + count.size() + 2));
+    size_t copied = 0;
+    for (size_t n = 0; n < sections.size(); ++n) {
+      store_.append(bytes.substr(copied, sections[n].first - copied));
+      store_ += marker_;
+      store_ += ',';
+      store_ += std::to_string(n + 1);
+      store_ += '.';
+      copied = sections[n].second + kCdataClose.size();
     }
-    XmlNode node;
-    if (!parseTag(piece.substr(0, gt), node, scratch)) return false;
-    if (selfClosing) return store(std::move(node));
-    node.text = RestoreCdata(piece.substr(gt + 1));
-    open.push_back(std::move(node));
-    return true;
-  };
-
-  size_t start = 0;
-  bool quoted = false;
-  for (size_t i = 0; i < bytes.size() && ok; ++i) {
-    const char c = bytes[i];
-    if (quoteAwareSplit && c == '"') {
-      quoted = !quoted;
-    } else if (c == '<' && !quoted) {
-      ok = handlePiece(bytes.substr(start, i - start));
-      start = i + 1;
+    store_.append(bytes.substr(copied));
+    mainLength = store_.size();
+    for (const auto& [start, closeAt] : sections) {
+      const size_t contentAt = start + kCdataOpen.size();
+      cdata_.push_back(Span{store_.size(), closeAt - contentAt});
+      store_.append(bytes.substr(contentAt, closeAt - contentAt));
     }
   }
-  if (ok) ok = handlePiece(bytes.substr(start));
-  if (!ok) {
+  Loader loader(*this, mainLength);
+  if (!loader.run(quoteAwareSplit)) {
     Clear();
     return false;
   }
-  freed_.assign(nodes_.size(), false);
-  root_ = counter;
   return true;
 }
 
-Text XmlDocument::RestoreCdata(std::string_view text) const {
-  if (marker_.empty()) return Text(text);
-  const size_t at = text.find(marker_);
-  if (at == std::string_view::npos) return Text(text);
-  const size_t dot = text.find('.', at + marker_.size());
-  const size_t numberAt = at + 7;
-  long long n = 0;
-  if (dot != std::string_view::npos && dot >= numberAt &&
-      parseDecimal(text.substr(numberAt, dot - numberAt), static_cast<long long>(cdata_.size()), n) && n >= 1)
-    return cdata_[static_cast<size_t>(n) - 1];
-  return Text(text);
+std::vector<Text> XmlDocument::CdataTable() const {
+  std::vector<Text> table;
+  for (Span s : cdata_) table.emplace_back(View(s));
+  return table;
+}
+
+XmlDocument::Span XmlDocument::Keep(std::string_view s) {
+  const Span span{store_.size(), s.size()};
+  store_.append(s);
+  return span;
+}
+
+template <typename T>
+bool XmlDocument::Grow(std::vector<T>& table, Run& run) {
+  if (run.count < run.room) return true;
+  const std::uint64_t room = run.room < 2 ? 4 : 2ull * run.room;
+  if (table.size() + room > kMaxRun) return false;
+  const size_t newAt = table.size();
+  table.resize(newAt + static_cast<size_t>(room));
+  std::copy(table.begin() + run.at, table.begin() + run.at + run.count, table.begin() + static_cast<std::ptrdiff_t>(newAt));
+  run.at = static_cast<std::uint32_t>(newAt);
+  run.room = static_cast<std::uint32_t>(room);
+  return true;
 }
 
 bool XmlDocument::IsLive(XmlNodeId id) const {
-  return id >= 1 && static_cast<size_t>(id) <= nodes_.size() && !freed_[static_cast<size_t>(id) - 1];
+  return id >= 1 && static_cast<size_t>(id) <= nodes_.size() && !nodes_[static_cast<size_t>(id) - 1].freed;
 }
 
 bool XmlDocument::GetNode(XmlNodeId id, XmlNode& node) const {
-  const XmlNode* n = Node(id);
-  if (!n) return false;
-  node = *n;
+  const Record* r = Node(id);
+  if (!r) return false;
+  node = XmlNode();
+  node.name = View(r->name);
+  node.text = View(r->text);
+  for (std::uint32_t i = 0; i < r->attributes.count; ++i) {
+    const AttributeRecord& a = attributes_[r->attributes.at + i];
+    node.attributes.push_back(XmlAttribute{Text(View(a.name)), Text(View(a.value))});
+  }
+  node.children.assign(Children(*r), Children(*r) + r->children.count);
+  node.parent = r->parent;
+  node.id = id;
   return true;
 }
 
-const XmlNode* XmlDocument::Find(std::string_view path) const {
+const XmlDocument::Record* XmlDocument::Find(std::string_view path) const {
   if (path.empty()) return nullptr;
   if (path.back() == '/') path.remove_suffix(1);  // a trailing "/" adds no segment
-  const XmlNode* cur = nullptr;
+  const Record* cur = nullptr;
   size_t pos = 0;
   while (true) {
     const size_t slash = path.find('/', pos);
@@ -329,19 +444,16 @@ const XmlNode* XmlDocument::Find(std::string_view path) const {
       if (!cur) {
         cur = n == 1 ? Node(root_) : nullptr;
       } else {
-        cur = (n >= 1 && static_cast<size_t>(n) <= cur->children.size()) ? Node(cur->children[static_cast<size_t>(n) - 1]) : nullptr;
+        cur = (n >= 1 && n <= cur->children.count) ? Node(Children(*cur)[n - 1]) : nullptr;
       }
     } else if (!cur) {
-      const XmlNode* root = Node(root_);
-      cur = (root && root->name == seg) ? root : nullptr;
+      const Record* root = Node(root_);
+      cur = (root && View(root->name) == seg) ? root : nullptr;
     } else {
-      const XmlNode* match = nullptr;
-      for (XmlNodeId child : cur->children) {
-        const XmlNode* c = Node(child);
-        if (c && c->name == seg) {
-          match = c;
-          break;
-        }
+      const Record* match = nullptr;
+      for (std::uint32_t i = 0; i < cur->children.count && !match; ++i) {
+        const Record* c = Node(Children(*cur)[i]);
+        if (c && View(c->name) == seg) match = c;
       }
       cur = match;
     }
@@ -352,40 +464,42 @@ const XmlNode* XmlDocument::Find(std::string_view path) const {
 }
 
 Text XmlDocument::ToText() const {
-  const XmlNode* root = Node(root_);
-  if (!root || root->name.empty()) return {};
+  const Record* root = Node(root_);
+  if (!root || root->name.len == 0) return {};
   Text out(kDeclaration);
   // Iterative walk: (element, index of the next child to write).
-  std::vector<std::pair<const XmlNode*, size_t>> stack;
-  auto open = [&](const XmlNode& n) {
+  std::vector<std::pair<const Record*, std::uint32_t>> stack;
+  auto open = [&](const Record& n) {
     out += '<';
-    out += n.name;
-    for (const XmlAttribute& a : n.attributes) {
+    out += View(n.name);
+    for (std::uint32_t i = 0; i < n.attributes.count; ++i) {
+      const AttributeRecord& a = attributes_[n.attributes.at + i];
       out += ' ';
-      out += a.name;
+      out += View(a.name);
       out += "=\"";
-      out += a.value;
+      out += View(a.value);
       out += '"';
     }
     out += '>';
-    if (n.text.find('<') != Text::npos) {
+    const std::string_view text = View(n.text);
+    if (text.find('<') != std::string_view::npos) {
       out += kCdataOpen;
-      out += n.text;
+      out += text;
       out += kCdataClose;
     } else {
-      out += n.text;
+      out += text;
     }
     stack.emplace_back(&n, 0);
   };
   open(*root);
   while (!stack.empty()) {
     auto& [node, next] = stack.back();
-    if (next < node->children.size()) {
-      const XmlNode* child = Node(node->children[next++]);
+    if (next < node->children.count) {
+      const Record* child = Node(Children(*node)[next++]);
       if (child) open(*child);
     } else {
       out += "</";
-      out += node->name;
+      out += View(node->name);
       out += '>';
       stack.pop_back();
     }
@@ -400,8 +514,8 @@ bool XmlDocument::SaveToFile(const std::filesystem::path& path) const {
 }
 
 bool XmlDocument::GetRootName(Text& name) const {
-  const XmlNode* root = Node(root_);
-  name = root ? root->name : Text();
+  const Record* root = Node(root_);
+  name = root ? Text(View(root->name)) : Text();
   return root != nullptr;
 }
 
@@ -413,17 +527,18 @@ Text XmlDocument::RootName(bool* found) const {
 }
 
 bool XmlDocument::GetText(std::string_view path, Text& text) const {
-  const XmlNode* n = Find(path);
-  text = n ? n->text : Text();
+  const Record* n = Find(path);
+  text = n ? Text(View(n->text)) : Text();
   return n != nullptr;
 }
 
 bool XmlDocument::GetAttribute(std::string_view path, std::string_view name, Text& value) const {
-  const XmlNode* n = Find(path);
+  const Record* n = Find(path);
   if (!n) return false;
-  for (const XmlAttribute& a : n->attributes) {
-    if (a.name == name) {
-      value = a.value;
+  for (std::uint32_t i = 0; i < n->attributes.count; ++i) {
+    const AttributeRecord& a = attributes_[n->attributes.at + i];
+    if (View(a.name) == name) {
+      value = View(a.value);
       return true;
     }
   }
@@ -431,8 +546,8 @@ bool XmlDocument::GetAttribute(std::string_view path, std::string_view name, Tex
 }
 
 bool XmlDocument::GetChildCount(std::string_view path, int& count) const {
-  const XmlNode* n = Find(path);
-  count = n ? static_cast<int>(n->children.size()) : 0;
+  const Record* n = Find(path);
+  count = n ? static_cast<int>(n->children.count) : 0;
   return n != nullptr;
 }
 
@@ -445,25 +560,25 @@ int XmlDocument::ChildCount(std::string_view path, bool* found) const {
 
 bool XmlDocument::GetChildNames(std::string_view path, std::vector<Text>& names) const {
   names.clear();
-  const XmlNode* n = Find(path);
+  const Record* n = Find(path);
   if (!n) return false;
-  for (XmlNodeId child : n->children)
-    if (const XmlNode* c = Node(child)) names.push_back(c->name);
+  for (std::uint32_t i = 0; i < n->children.count; ++i)
+    if (const Record* c = Node(Children(*n)[i])) names.emplace_back(View(c->name));
   return true;
 }
 
 bool XmlDocument::GetAttributeNames(std::string_view path, std::vector<Text>& names) const {
   names.clear();
-  const XmlNode* n = Find(path);
+  const Record* n = Find(path);
   if (!n) return false;
-  for (const XmlAttribute& a : n->attributes) names.push_back(a.name);
+  for (std::uint32_t i = 0; i < n->attributes.count; ++i) names.emplace_back(View(attributes_[n->attributes.at + i].name));
   return true;
 }
 
 int XmlDocument::AttributeCount(std::string_view path, bool* found) const {
-  const XmlNode* n = Find(path);
+  const Record* n = Find(path);
   if (found) *found = n != nullptr;
-  return n ? static_cast<int>(n->attributes.size()) : 0;
+  return n ? static_cast<int>(n->attributes.count) : 0;
 }
 
 bool XmlDocument::CreateRoot(std::string_view name) {
@@ -471,53 +586,51 @@ bool XmlDocument::CreateRoot(std::string_view name) {
   const char c = name[0];
   if (c == '@' || c == '<' || isWhite(c)) return false;
   Clear();
-  XmlNode root;
-  root.id = 1;
-  root.name.assign(name);
-  nodes_.push_back(std::move(root));
-  freed_.push_back(false);
+  Record root;
+  root.name = Keep(name);
+  nodes_.push_back(root);
   root_ = 1;
   return true;
 }
 
 bool XmlDocument::AddChild(std::string_view path, std::string_view name, std::string_view text) {
-  const XmlNode* target = Find(path);
+  Record* target = Find(path);
   if (!target) return false;
-  const XmlNodeId parentId = target->id;
+  const XmlNodeId parentId = IdOf(target);
+  if (freeIds_.empty() && nodes_.size() >= static_cast<size_t>(kMaxId)) return false;
+  if (!Grow(children_, target->children)) return false;
   XmlNodeId id;
   if (freeIds_.empty()) {
-    if (nodes_.size() >= static_cast<size_t>(kMaxId)) return false;
     nodes_.emplace_back();
-    freed_.push_back(false);
     id = static_cast<XmlNodeId>(nodes_.size());
   } else {
     id = freeIds_.front();
     freeIds_.pop_front();
-    freed_[static_cast<size_t>(id) - 1] = false;
   }
-  XmlNode& node = nodes_[static_cast<size_t>(id) - 1];
-  node = XmlNode();
-  node.id = id;
+  Record& node = nodes_[static_cast<size_t>(id) - 1];  // a reused record starts empty
+  node = Record();
   node.parent = parentId;
-  node.name.assign(name);
-  node.text.assign(text);
-  nodes_[static_cast<size_t>(parentId) - 1].children.push_back(id);
+  node.name = Keep(name);
+  node.text = Keep(text);
+  Record& parent = nodes_[static_cast<size_t>(parentId) - 1];
+  children_[parent.children.at + parent.children.count++] = id;
   return true;
 }
 
 bool XmlDocument::DeleteNode(std::string_view path) {
-  const XmlNode* target = Find(path);
+  const Record* target = Find(path);
   if (!target) return false;
-  const XmlNodeId id = target->id;
+  const XmlNodeId id = IdOf(target);
   if (id == root_) return true;
   const XmlNodeId parentId = target->parent == 0 ? root_ : target->parent;
   if (IsLive(parentId)) {
-    auto& siblings = nodes_[static_cast<size_t>(parentId) - 1].children;
-    for (auto it = siblings.begin(); it != siblings.end(); ++it) {
-      if (*it == id) {
-        siblings.erase(it);
-        break;
-      }
+    Run& run = nodes_[static_cast<size_t>(parentId) - 1].children;
+    const auto first = children_.begin() + run.at;
+    const auto last = first + run.count;
+    const auto it = std::find(first, last, id);
+    if (it != last) {
+      std::copy(it + 1, last, it);
+      --run.count;
     }
   }
   // Free the element, then its descendants in depth-first order, each before its children.
@@ -526,68 +639,68 @@ bool XmlDocument::DeleteNode(std::string_view path) {
     const XmlNodeId cur = stack.back();
     stack.pop_back();
     if (!IsLive(cur)) continue;
-    freed_[static_cast<size_t>(cur) - 1] = true;
+    Record& r = nodes_[static_cast<size_t>(cur) - 1];
+    r.freed = true;
     freeIds_.push_back(cur);
-    const auto& kids = nodes_[static_cast<size_t>(cur) - 1].children;
-    for (auto it = kids.rbegin(); it != kids.rend(); ++it) stack.push_back(*it);
+    for (std::uint32_t i = r.children.count; i > 0; --i) stack.push_back(children_[r.children.at + i - 1]);
   }
+  return true;
+}
+
+XmlDocument::AttributeRecord* XmlDocument::FindAttribute(Record& r, std::string_view name) {
+  for (std::uint32_t i = 0; i < r.attributes.count; ++i) {
+    AttributeRecord& a = attributes_[r.attributes.at + i];
+    if (View(a.name) == name) return &a;
+  }
+  return nullptr;
+}
+
+bool XmlDocument::AddAttribute(std::string_view path, std::string_view name, std::string_view value) {
+  Record* n = Find(path);
+  if (!n || !Grow(attributes_, n->attributes)) return false;
+  const AttributeRecord a{Keep(name), Keep(value)};
+  attributes_[n->attributes.at + n->attributes.count++] = a;
   return true;
 }
 
 bool XmlDocument::DeleteAttribute(std::string_view path, std::string_view name) {
-  XmlNode* n = Find(path);
-  if (!n) return false;
-  for (auto it = n->attributes.begin(); it != n->attributes.end(); ++it) {
-    if (it->name == name) {
-      n->attributes.erase(it);
-      return true;
-    }
-  }
-  return false;
+  Record* n = Find(path);
+  AttributeRecord* a = n ? FindAttribute(*n, name) : nullptr;
+  if (!a) return false;
+  AttributeRecord* last = attributes_.data() + n->attributes.at + n->attributes.count;
+  std::copy(a + 1, last, a);
+  --n->attributes.count;
+  return true;
 }
 
 bool XmlDocument::SetName(std::string_view path, std::string_view name) {
-  XmlNode* n = Find(path);
+  Record* n = Find(path);
   if (!n) return false;
-  n->name.assign(name);
+  n->name = Keep(name);
   return true;
 }
 
 bool XmlDocument::SetText(std::string_view path, std::string_view text) {
-  XmlNode* n = Find(path);
+  Record* n = Find(path);
   if (!n) return false;
-  n->text.assign(text);
+  n->text = Keep(text);
   return true;
 }
 
 bool XmlDocument::RenameAttribute(std::string_view path, std::string_view name, std::string_view newName) {
-  XmlNode* n = Find(path);
-  if (!n) return false;
-  for (XmlAttribute& a : n->attributes) {
-    if (a.name == name) {
-      a.name.assign(newName);
-      return true;
-    }
-  }
-  return false;
+  Record* n = Find(path);
+  AttributeRecord* a = n ? FindAttribute(*n, name) : nullptr;
+  if (!a) return false;
+  a->name = Keep(newName);
+  return true;
 }
 
 bool XmlDocument::SetAttribute(std::string_view path, std::string_view name, std::string_view value) {
-  XmlNode* n = Find(path);
-  if (!n) return false;
-  for (XmlAttribute& a : n->attributes) {
-    if (a.name == name) {
-      a.value.assign(value);
-      return true;
-    }
-  }
-  return false;
-}
-
-bool XmlDocument::AddAttribute(std::string_view path, std::string_view name, std::string_view value) {
-  XmlNode* n = Find(path);
-  if (!n) return false;
-  n->attributes.push_back(XmlAttribute{Text(name), Text(value)});
+  Record* n = Find(path);
+  AttributeRecord* a = n ? FindAttribute(*n, name) : nullptr;
+  if (!a) return false;
+  a->value = Keep(value);
   return true;
 }
+
 }  // namespace nimbo

@@ -14,7 +14,8 @@
 // Failure: every operation reports by its result (false, empty, 0); nothing throws except
 // std::bad_alloc when memory runs out.
 // Cost: Load, ToText and copies are linear in the document's size and use no recursion, so a
-// deeply nested document neither overflows the stack nor goes quadratic.
+// deeply nested document neither overflows the stack nor goes quadratic. A load makes no
+// allocation per element: records point into one copy of the input.
 #pragma once
 
 #include <cstdint>
@@ -95,23 +96,59 @@ class XmlDocument {
   // A copy of a live record; false when `id` is not live.
   bool GetNode(XmlNodeId id, XmlNode& node) const;
   const std::deque<XmlNodeId>& FreeIds() const { return freeIds_; }
-  const std::vector<Text>& CdataTable() const { return cdata_; }
+  std::vector<Text> CdataTable() const;
   const Text& CdataMarker() const { return marker_; }
 
  private:
-  // The live element the path resolves to, or null.
-  const XmlNode* Find(std::string_view path) const;
-  XmlNode* Find(std::string_view path) {
-    return const_cast<XmlNode*>(static_cast<const XmlDocument*>(this)->Find(path));
-  }
-  const XmlNode* Node(XmlNodeId id) const { return IsLive(id) ? &nodes_[static_cast<size_t>(id) - 1] : nullptr; }
-  Text RestoreCdata(std::string_view text) const;
+  // A text inside store_.
+  struct Span {
+    std::uint64_t off = 0;
+    std::uint64_t len = 0;
+  };
+  struct AttributeRecord {
+    Span name;
+    Span value;
+  };
+  // One element. Its attributes and children are runs in attributes_ and children_: `count`
+  // entries from `at`, with room for `room`; a run that must grow moves to the end of its table.
+  struct Run {
+    std::uint32_t at = 0;
+    std::uint32_t count = 0;
+    std::uint32_t room = 0;
+  };
+  struct Record {
+    Span name;
+    Span text;
+    Run attributes;
+    Run children;
+    XmlNodeId parent = 0;
+    bool freed = false;
+  };
+  class Loader;
 
-  std::vector<XmlNode> nodes_;   // id n lives at index n - 1
-  std::vector<bool> freed_;      // freed_[n - 1]: id n is on the free list
+  std::string_view View(Span s) const { return {store_.data() + s.off, static_cast<size_t>(s.len)}; }
+  Span Keep(std::string_view s);
+  // Makes room for one more entry in `run` of `table`; false when the table would outgrow
+  // 32-bit positions.
+  template <typename T>
+  static bool Grow(std::vector<T>& table, Run& run);
+  const Record* Node(XmlNodeId id) const { return IsLive(id) ? &nodes_[static_cast<size_t>(id) - 1] : nullptr; }
+  XmlNodeId IdOf(const Record* r) const { return static_cast<XmlNodeId>(r - nodes_.data()) + 1; }
+  // The live element the path resolves to, or null.
+  const Record* Find(std::string_view path) const;
+  Record* Find(std::string_view path) { return const_cast<Record*>(static_cast<const XmlDocument*>(this)->Find(path)); }
+  AttributeRecord* FindAttribute(Record& r, std::string_view name);
+  const XmlNodeId* Children(const Record& r) const { return children_.data() + r.children.at; }
+
+  // Every name, text and value: after a load the (converted, CDATA-lifted) input itself, which
+  // the records point into; edits append, and nothing is given back before Clear or Load.
+  std::string store_;
+  std::vector<Record> nodes_;  // id n lives at index n - 1
+  std::vector<AttributeRecord> attributes_;
+  std::vector<XmlNodeId> children_;
   XmlNodeId root_ = 0;
   std::deque<XmlNodeId> freeIds_;  // reused oldest first
-  std::vector<Text> cdata_;
+  std::vector<Span> cdata_;
   Text marker_;
 };
 
