@@ -1,0 +1,312 @@
+"""Weibo API v1 stand-in: OAuth 1.0a token exchanges and the few endpoints the programs read.
+
+Signatures are checked with python3-oauthlib's RFC 5849 functions, never with code of our own,
+so a client that signs wrongly cannot pass by sharing our mistakes.
+"""
+
+import hmac
+import json
+import secrets
+import struct
+import threading
+import time
+import urllib.parse
+import zlib
+from xml.sax.saxutils import escape as xml_escape
+
+from oauthlib.oauth1.rfc5849 import signature as rfc5849
+
+DEFAULT_CONSUMER_KEY = "5120346987"
+DEFAULT_CONSUMER_SECRET = "7b3e90c4d1f26a85e0c9b7d2f4a61e38"
+
+# Error codes of our own numbering; the client only looks at error_code being non-empty and,
+# in the token exchanges, at "40112" in the error text.
+ERR_PARAMS = ("40101", "Error: missing or malformed oauth parameters!", "缺少或错误的OAuth参数")
+ERR_CONSUMER = ("40102", "Error: unknown consumer key!", "未知的应用")
+ERR_TIMESTAMP = ("40103", "Error: timestamp refused!", "时间戳错误")
+ERR_NONCE = ("40104", "Error: nonce already used!", "随机数重复")
+ERR_TOKEN = ("40105", "Error: token unknown or not valid here!", "令牌无效")
+ERR_SIGNATURE = ("40107", "Error: signature does not match!", "签名错误")
+ERR_VERIFIER = ("40112", "Error: verifier does not match!", "授权码错误")
+
+DEFAULT_USER = {
+    "id": "1904178193",
+    "screen_name": "云端听歌的猫",
+    "name": "云端听歌的猫",
+    "province": "11",
+    "city": "8",
+    "location": "北京 海淀区",
+    "description": "喜欢音乐、电影和一切好玩的东西。",
+    "url": "http://blog.example.invalid/cat",
+    "profile_image_url": "",  # filled from the request's own address
+    "domain": "yunduanmao",
+    "gender": "f",
+    "followers_count": "128",
+    "friends_count": "96",
+    "statuses_count": "1024",
+    "favourites_count": "12",
+    "created_at": "Tue Dec 07 10:00:00 +0800 2010",
+    "following": "false",
+    "allow_all_act_msg": "false",
+    "geo_enabled": "true",
+    "verified": "false",
+}
+
+DEFAULT_COUNTS = {"status": "0", "followers": "0", "comments": "0", "dm": "0", "mentions": "0",
+                  "new_status": "0"}
+
+
+class Token:
+    def __init__(self, key, secret, consumer, kind, user_id=""):
+        self.key, self.secret, self.consumer, self.kind = key, secret, consumer, kind
+        self.user_id = user_id
+        self.verifier = ""
+        self.authorized = False
+
+    def as_json(self):
+        return {"token": self.key, "secret": self.secret, "consumer": self.consumer,
+                "kind": self.kind, "user_id": self.user_id, "verifier": self.verifier,
+                "authorized": self.authorized}
+
+
+class OAuthError(Exception):
+    def __init__(self, err):
+        super().__init__(err[1])
+        self.code, self.text, self.text_cn = err
+
+
+class WeiboState:
+    """Everything the stand-in remembers; one lock, held only for short dictionary work."""
+
+    def __init__(self, consumer_key=DEFAULT_CONSUMER_KEY, consumer_secret=DEFAULT_CONSUMER_SECRET):
+        self.lock = threading.Lock()
+        self.default_consumer = (consumer_key, consumer_secret)
+        self.reset()
+
+    def reset(self):
+        with self.lock:
+            self.consumers = {self.default_consumer[0]: self.default_consumer[1]}
+            self.tokens = {}
+            self.nonces = set()
+            self.user = dict(DEFAULT_USER)
+            self.counts = dict(DEFAULT_COUNTS)
+            self.answers = {}
+            # Seconds a timestamp may differ from our clock; None switches the check off.
+            self.timestamp_window = 600
+
+    def new_token(self, consumer, kind, user_id=""):
+        token = Token(secrets.token_hex(16), secrets.token_hex(16), consumer, kind, user_id)
+        with self.lock:
+            self.tokens[token.key] = token
+        return token
+
+    def add_token(self, key, secret, consumer, kind, user_id):
+        with self.lock:
+            self.tokens[key] = Token(key, secret, consumer, kind, user_id)
+
+    def verify(self, method, url, query, headers, body, content_type, want_kind, check_token):
+        """Checks one signed request the way an RFC 5849 service does; returns (consumer, token).
+
+        want_kind: "request", "access" or None (request-token exchange: no token at all)."""
+        try:
+            form_body = body.decode("utf-8") if content_type.startswith(
+                "application/x-www-form-urlencoded") else ""
+            params = rfc5849.collect_parameters(uri_query=query, body=form_body, headers=headers,
+                                                exclude_oauth_signature=False)
+        except (ValueError, UnicodeDecodeError):
+            raise OAuthError(ERR_PARAMS)
+        oauth = {}
+        for name, value in params:
+            if name.startswith("oauth_"):
+                if name in oauth:
+                    raise OAuthError(ERR_PARAMS)
+                oauth[name] = value
+        for name in ("oauth_consumer_key", "oauth_signature", "oauth_timestamp", "oauth_nonce"):
+            if not oauth.get(name):
+                raise OAuthError(ERR_PARAMS)
+        if oauth.get("oauth_signature_method") != "HMAC-SHA1":
+            raise OAuthError(ERR_PARAMS)
+        # The client writes oauth_version "1.0a", which RFC 5849 does not allow; the service
+        # took it, so any version passes (it is signed like every other parameter anyway).
+        consumer = oauth["oauth_consumer_key"]
+        with self.lock:
+            consumer_secret = self.consumers.get(consumer)
+            token = self.tokens.get(oauth.get("oauth_token", "")) if want_kind else None
+        if consumer_secret is None:
+            raise OAuthError(ERR_CONSUMER)
+        if want_kind and (token is None or token.consumer != consumer or
+                          (check_token and token.kind != want_kind)):
+            raise OAuthError(ERR_TOKEN)
+
+        unsigned = [(n, v) for n, v in params if n != "oauth_signature"]
+        base = rfc5849.signature_base_string(
+            method, rfc5849.base_string_uri(url), rfc5849.normalize_parameters(unsigned))
+        expected = rfc5849.sign_hmac_sha1(base, consumer_secret, token.secret if token else "")
+        if not hmac.compare_digest(expected.encode(), oauth["oauth_signature"].encode()):
+            raise OAuthError(ERR_SIGNATURE)
+
+        try:
+            stamp = int(oauth["oauth_timestamp"])
+        except ValueError:
+            raise OAuthError(ERR_TIMESTAMP)
+        with self.lock:
+            window = self.timestamp_window
+            if window is not None and abs(time.time() - stamp) > window:
+                raise OAuthError(ERR_TIMESTAMP)
+            # Nonces are remembered only for requests that proved their signature, so a forger
+            # cannot burn a legitimate client's nonces.
+            seen = (consumer, oauth["oauth_nonce"])
+            if seen in self.nonces:
+                raise OAuthError(ERR_NONCE)
+            self.nonces.add(seen)
+        return consumer, token, oauth
+
+
+def user_xml(user):
+    rows = "".join("  <%s>%s</%s>\n" % (k, xml_escape(v), k) for k, v in user.items())
+    return ('<?xml version="1.0" encoding="UTF-8"?>\n<user>\n%s</user>\n' % rows).encode("utf-8")
+
+
+def counts_xml(counts, with_new_status):
+    names = ["status", "followers", "comments", "dm", "mentions"]
+    if with_new_status:
+        names.append("new_status")
+    rows = "".join("  <%s>%s</%s>\n" % (n, xml_escape(counts.get(n, "0")), n) for n in names)
+    return ('<?xml version="1.0" encoding="UTF-8"?>\n<count>\n%s</count>\n' % rows).encode("utf-8")
+
+
+def error_xml(request_path, err):
+    return ('<?xml version="1.0" encoding="UTF-8"?>\n<hash>\n  <request>%s</request>\n'
+            '  <error_code>401</error_code>\n  <error>%s:%s</error>\n</hash>\n'
+            % (xml_escape(request_path), err.code, xml_escape(err.text))).encode("utf-8")
+
+
+def error_json(request_path, err):
+    return json.dumps({"request": request_path, "error_code": "401",
+                       "error": "%s:%s" % (err.code, err.text)}, ensure_ascii=False).encode("utf-8")
+
+
+def error_form(err):
+    # The token exchanges answer in form encoding; the client reads error_CN and error from it.
+    return urllib.parse.urlencode({"error_code": "401", "error": "%s:%s" % (err.code, err.text),
+                                   "error_CN": err.text_cn},
+                                  quote_via=urllib.parse.quote).encode("ascii")
+
+
+def avatar_png(size=50):
+    """A plain orange square: enough for a picture decoder, without shipping a binary file."""
+    def chunk(kind, data):
+        return (struct.pack(">I", len(data)) + kind + data +
+                struct.pack(">I", zlib.crc32(kind + data) & 0xFFFFFFFF))
+    rows = b"".join(b"\x00" + b"\xf0\x80\x20" * size for _ in range(size))
+    return (b"\x89PNG\r\n\x1a\n" +
+            chunk(b"IHDR", struct.pack(">IIBBBBB", size, size, 8, 2, 0, 0, 0)) +
+            chunk(b"IDAT", zlib.compress(rows)) + chunk(b"IEND", b""))
+
+
+def pin_page(token, verifier):
+    return ("""<!DOCTYPE html>
+<html><head><meta charset="utf-8"><title>授权成功</title></head>
+<body><p>应用已获得授权。请把下面的授权码输入到应用中：</p>
+<p>授权码：<span id="pin">%s</span></p>
+<p style="display:none" id="token">%s</p></body></html>
+""" % (verifier, xml_escape(token))).encode("utf-8")
+
+
+class WeiboApi:
+    """Answers requests under the prefix; returns (status, content_type, body)."""
+
+    def __init__(self, state):
+        self.state = state
+
+    def handle(self, method, sub_path, full_path, url, query, headers, body, content_type):
+        path = sub_path.lstrip("/")
+        fmt = "json" if path.endswith(".json") else "xml"
+        if path.startswith("avatar/"):
+            return 200, "image/png", avatar_png()
+        try:
+            if path == "oauth/request_token":
+                return self._request_token(method, url, query, headers, body, content_type)
+            if path == "oauth/access_token":
+                return self._access_token(method, url, query, headers, body, content_type)
+            if path == "oauth/authorize":
+                return self._authorize(query)
+            if path in ("help/test.json", "help/test.xml"):
+                if fmt == "json":
+                    return 200, "application/json; charset=utf-8", b'{"result":"ok"}'
+                return 200, "text/xml; charset=utf-8", (
+                    b'<?xml version="1.0" encoding="UTF-8"?>\n<ok>true</ok>\n')
+            self.state.verify(method, url, query, headers, body, content_type, "access", True)
+        except OAuthError as err:
+            if path.startswith("oauth/"):
+                return 401, "text/plain; charset=utf-8", error_form(err)
+            request_path = "/" + path
+            if fmt == "json":
+                return 401, "application/json; charset=utf-8", error_json(request_path, err)
+            return 401, "text/xml; charset=utf-8", error_xml(request_path, err)
+
+        with self.state.lock:
+            canned = self.state.answers.get(path)
+            user = dict(self.state.user)
+            counts = dict(self.state.counts)
+        if canned is not None:
+            return canned["status"], canned["content_type"], canned["body"]
+        args = dict(urllib.parse.parse_qsl(query, keep_blank_values=True))
+        if path in ("account/verify_credentials.xml", "account/verify_credentials.json"):
+            if not user.get("profile_image_url"):
+                user["profile_image_url"] = url.split("/account/")[0] + "/avatar/" + user["id"] + ".png"
+            if fmt == "json":
+                return 200, "application/json; charset=utf-8", json.dumps(
+                    user, ensure_ascii=False).encode("utf-8")
+            return 200, "text/xml; charset=utf-8", user_xml(user)
+        if path in ("statuses/unread.xml", "statuses/unread.json"):
+            with_new = args.get("with_new_status") == "1"
+            if fmt == "json":
+                shown = {k: v for k, v in counts.items() if with_new or k != "new_status"}
+                return 200, "application/json; charset=utf-8", json.dumps(shown).encode()
+            return 200, "text/xml; charset=utf-8", counts_xml(counts, with_new)
+        # Any other endpoint: the signature was good; answer a neutral document so client tests
+        # of the whole catalog can check what was sent through the request log.
+        if fmt == "json":
+            return 200, "application/json; charset=utf-8", b"{}"
+        return 200, "text/xml; charset=utf-8", (
+            '<?xml version="1.0" encoding="UTF-8"?>\n<ok>\n  <request>/%s</request>\n</ok>\n'
+            % xml_escape(path)).encode("utf-8")
+
+    def _request_token(self, method, url, query, headers, body, content_type):
+        # RFC 5849 wants oauth_callback here; the client never sends it and the service did
+        # not insist, so neither do we.
+        consumer, _, _ = self.state.verify(method, url, query, headers, body, content_type,
+                                           None, False)
+        token = self.state.new_token(consumer, "request")
+        return 200, "text/plain; charset=utf-8", urllib.parse.urlencode(
+            {"oauth_token": token.key, "oauth_token_secret": token.secret}).encode()
+
+    def _authorize(self, query):
+        args = dict(urllib.parse.parse_qsl(query, keep_blank_values=True))
+        with self.state.lock:
+            token = self.state.tokens.get(args.get("oauth_token", ""))
+            if token is None or token.kind != "request":
+                return 401, "text/html; charset=utf-8", (
+                    '<!DOCTYPE html><html><head><meta charset="utf-8"><title>授权失败</title>'
+                    '</head><body><p>令牌无效</p></body></html>').encode("utf-8")
+            if not token.verifier:
+                token.verifier = "%06d" % secrets.randbelow(1000000)
+            token.authorized = True
+            token.user_id = self.state.user["id"]
+            verifier = token.verifier
+        return 200, "text/html; charset=utf-8", pin_page(token.key, verifier)
+
+    def _access_token(self, method, url, query, headers, body, content_type):
+        consumer, token, oauth = self.state.verify(method, url, query, headers, body,
+                                                   content_type, "request", True)
+        with self.state.lock:
+            if not token.authorized or not hmac.compare_digest(
+                    token.verifier.encode(), oauth.get("oauth_verifier", "").encode()):
+                raise OAuthError(ERR_VERIFIER)
+            # A request token buys one access token only.
+            del self.state.tokens[token.key]
+        access = self.state.new_token(consumer, "access", token.user_id)
+        return 200, "text/plain; charset=utf-8", urllib.parse.urlencode(
+            {"oauth_token": access.key, "oauth_token_secret": access.secret,
+             "user_id": access.user_id}).encode()
