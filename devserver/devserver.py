@@ -223,6 +223,8 @@ class Handler(BaseHTTPRequestHandler):
             cut = int(fault["drop_at_offset"]) - start
         elif "drop_at_fraction" in fault:
             cut = int(full_size * float(fault["drop_at_fraction"])) - start
+        elif fault.get("stall"):
+            cut = 0
         if cut is not None:
             limit = max(0, min(limit, cut))
 
@@ -257,7 +259,7 @@ class Handler(BaseHTTPRequestHandler):
             return
         if fault.get("stall"):
             return self._stall(float(fault.get("stall_seconds", 300)))
-        if cut is not None and sent < length:
+        if cut is not None and sent < length and not fault.get("stall"):
             if fault.get("abort", True):
                 return self._abort()
             self.close_connection = True

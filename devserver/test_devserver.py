@@ -260,18 +260,21 @@ class DevServerTest(ServerCase):
         self.assertEqual(self.control("GET", "faults"), [])
 
     def test_stall_sends_headers_then_nothing(self):
-        self.control("POST", "faults", {"path": "/update/tarn.exe", "stall": True,
-                                        "drop_after_bytes": 100})
-        conn = http.client.HTTPConnection("127.0.0.1", self.port, timeout=0.5)
-        conn.request("GET", "/update/tarn.exe")
-        resp = conn.getresponse()
-        self.assertEqual(resp.status, 200)
-        self.assertEqual(resp.read(100), self.program[:100])
-        began = time.monotonic()
-        with self.assertRaises(socket.timeout):
-            resp.read(1)
-        self.assertLess(time.monotonic() - began, 2)
-        conn.close()
+        for fault, sent in [({"stall": True}, 0), ({"stall": True, "drop_after_bytes": 100}, 100)]:
+            with self.subTest(fault=fault):
+                self.control("POST", "faults", dict(fault, path="/update/tarn.exe"))
+                conn = http.client.HTTPConnection("127.0.0.1", self.port, timeout=0.5)
+                conn.request("GET", "/update/tarn.exe")
+                resp = conn.getresponse()
+                self.assertEqual(resp.status, 200)
+                self.assertEqual(resp.getheader("Content-Length"), str(FILE_SIZE))
+                if sent:
+                    self.assertEqual(resp.read(sent), self.program[:sent])
+                began = time.monotonic()
+                with self.assertRaises(socket.timeout):
+                    resp.read(1)
+                self.assertLess(time.monotonic() - began, 2)
+                conn.close()
 
     def test_slow_answer_keeps_its_rate(self):
         self.control("POST", "faults", {"path": "/tongji.html", "bytes_per_second": 40})

@@ -139,8 +139,11 @@ class WeiboState:
             raise OAuthError(ERR_TOKEN)
 
         unsigned = [(n, v) for n, v in params if n != "oauth_signature"]
-        base = rfc5849.signature_base_string(
-            method, rfc5849.base_string_uri(url), rfc5849.normalize_parameters(unsigned))
+        try:
+            base = rfc5849.signature_base_string(
+                method, rfc5849.base_string_uri(url), rfc5849.normalize_parameters(unsigned))
+        except ValueError:
+            raise OAuthError(ERR_PARAMS)
         expected = rfc5849.sign_hmac_sha1(base, consumer_secret, token.secret if token else "")
         if not hmac.compare_digest(expected.encode(), oauth["oauth_signature"].encode()):
             raise OAuthError(ERR_SIGNATURE)
