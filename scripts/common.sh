@@ -28,7 +28,7 @@ nimbo_need_packages() {
 }
 
 NIMBO_WINDOWS_PACKAGES=(cmake ninja-build g++-mingw-w64-x86-64-posix wine64 xvfb xdotool imagemagick x11-utils)
-NIMBO_NATIVE_PACKAGES=(cmake ninja-build g++ clang libclang-rt-14-dev googletest libpugixml-dev libssl-dev)
+NIMBO_NATIVE_PACKAGES=(cmake ninja-build g++ clang libclang-rt-14-dev googletest libpugixml-dev libssl-dev python3-oauthlib)
 
 # nimbo_build_windows [targets...]: everything when no target is named.
 nimbo_build_windows() {
