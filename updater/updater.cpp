@@ -112,12 +112,17 @@ Outcome runUpdate(UpdaterSystem& system, const std::string& updateFolderUrl, con
   }
 
   system.showWindow();
-  if (system.fileSize(entry.name)) {
+  const bool replacing = system.fileSize(entry.name).has_value();
+  if (replacing) {
     system.setMessage(Message::Restarting);
     system.endProcess(kMainProgram);
     system.pause(kRestartPauseMs);
   }
-  if (!system.replaceFile(partial, entry.name)) return Outcome::ReplaceFailed;
+  if (!system.replaceFile(partial, entry.name)) {
+    // The swap is all or nothing, so the old program is still there: give the user it back.
+    if (replacing) system.startProgram(entry.name);
+    return Outcome::ReplaceFailed;
+  }
   system.writeFile(kManifestName, server.ToBytes());
   system.startProgram(entry.name);
   return Outcome::Installed;

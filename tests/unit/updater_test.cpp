@@ -345,13 +345,14 @@ TEST(Updater, AHostileNameInstallsNothing) {
   }
 }
 
-TEST(Updater, AFailedSwapLeavesTheOldProgramAndRecordsNothing) {
+TEST(Updater, AFailedSwapLeavesTheOldProgramRunningAndRecordsNothing) {
   Published p;
   p.sys.replaceWorks = false;
   EXPECT_EQ(p.run(), Outcome::ReplaceFailed);
   EXPECT_EQ(p.sys.files.at("tarn.exe"), kOldProgram);
   EXPECT_EQ(readEntry(p.sys.files.at("gengxin.xml")).version, "1.0");
-  EXPECT_TRUE(p.sys.started.empty());
+  EXPECT_EQ(p.sys.ended, std::vector<std::string>{"tarn.exe"});
+  EXPECT_EQ(p.sys.started, std::vector<std::string>{"tarn.exe"});  // the old one, back again
 }
 
 TEST(Updater, ClosingTheWindowStopsTheDownload) {
