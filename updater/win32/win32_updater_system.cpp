@@ -1,0 +1,449 @@
+#include "updater/win32/win32_updater_system.h"
+
+#include <bcrypt.h>
+#include <tlhelp32.h>
+#include <wininet.h>
+
+#include <algorithm>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/codepage.h"
+#include "platform/files.h"
+#include "updater/win32/update_messages.h"
+
+#ifndef BCRYPT_SUCCESS
+#define BCRYPT_SUCCESS(status) (((NTSTATUS)(status)) >= 0)
+#endif
+#ifndef BCRYPT_ECDSA_PUBLIC_P256_MAGIC
+#define BCRYPT_ECDSA_PUBLIC_P256_MAGIC 0x31534345
+#endif
+#ifndef BCRYPT_ECDSA_P256_ALGORITHM
+#define BCRYPT_ECDSA_P256_ALGORITHM L"ECDSA_P256"
+#endif
+#ifndef BCRYPT_ECCPUBLIC_BLOB
+#define BCRYPT_ECCPUBLIC_BLOB L"ECCPUBLICBLOB"
+#endif
+
+namespace nimbo::updater::win32 {
+namespace {
+
+void closeInternet(HINTERNET handle) noexcept { InternetCloseHandle(handle); }
+void closeAlgorithm(BCRYPT_ALG_HANDLE handle) noexcept { BCryptCloseAlgorithmProvider(handle, 0); }
+void destroyHash(BCRYPT_HASH_HANDLE handle) noexcept { BCryptDestroyHash(handle); }
+void destroyKey(BCRYPT_KEY_HANDLE handle) noexcept { BCryptDestroyKey(handle); }
+using InternetTraits = NullableHandleTraits<HINTERNET, &closeInternet>;
+using AlgorithmTraits = NullableHandleTraits<BCRYPT_ALG_HANDLE, &closeAlgorithm>;
+using HashTraits = NullableHandleTraits<BCRYPT_HASH_HANDLE, &destroyHash>;
+using KeyTraits = NullableHandleTraits<BCRYPT_KEY_HANDLE, &destroyKey>;
+using UniqueInternet = UniqueHandle<InternetTraits>;
+
+constexpr DWORD kPieceSize = 10240;
+constexpr std::size_t kMaxFetchSize = 1u << 20;
+constexpr DWORD kEndProcessWaitMs = 5000;
+// Without these a server that accepts and then says nothing keeps a read blocked for as long as
+// the system's default allows; with them an attempt fails and the retry policy takes over.
+constexpr DWORD kConnectTimeoutMs = 30000;
+constexpr DWORD kReceiveTimeoutMs = 60000;
+constexpr DWORD kCacheFlags = INTERNET_FLAG_RELOAD | INTERNET_FLAG_NO_CACHE_WRITE | INTERNET_FLAG_PRAGMA_NOCACHE;
+
+std::wstring wide(std::string_view gbk) {
+  const std::u16string text = codepage::gbkToUtf16(gbk);
+  return std::wstring(text.begin(), text.end());
+}
+
+bool signalled(HANDLE event) { return event != nullptr && WaitForSingleObject(event, 0) == WAIT_OBJECT_0; }
+
+// The system's configured access; automatic proxy discovery only when it says a proxy is in use.
+HINTERNET openSession() {
+  const std::wstring agent = L"Agent" + std::to_wstring(GetTickCount64());
+  DWORD state = 0;
+  InternetGetConnectedState(&state, 0);
+  const DWORD access =
+      (state & INTERNET_CONNECTION_PROXY) != 0 ? INTERNET_OPEN_TYPE_PRECONFIG : INTERNET_OPEN_TYPE_PRECONFIG_WITH_NO_AUTOPROXY;
+  HINTERNET session = InternetOpenW(agent.c_str(), access, nullptr, nullptr, 0);
+  if (session != nullptr) {
+    DWORD connect = kConnectTimeoutMs;
+    DWORD receive = kReceiveTimeoutMs;
+    InternetSetOptionW(session, INTERNET_OPTION_CONNECT_TIMEOUT, &connect, sizeof connect);
+    InternetSetOptionW(session, INTERNET_OPTION_RECEIVE_TIMEOUT, &receive, sizeof receive);
+  }
+  return session;
+}
+
+std::optional<std::wstring> queryText(HINTERNET request, DWORD what) {
+  std::wstring value(64, L'\0');
+  for (int tries = 0; tries < 2; ++tries) {
+    DWORD bytes = static_cast<DWORD>(value.size() * sizeof(wchar_t));
+    if (HttpQueryInfoW(request, what, value.data(), &bytes, nullptr)) {
+      value.resize(bytes / sizeof(wchar_t));
+      return value;
+    }
+    if (GetLastError() != ERROR_INSUFFICIENT_BUFFER) return std::nullopt;
+    value.resize(bytes / sizeof(wchar_t) + 1);
+  }
+  return std::nullopt;
+}
+
+std::optional<std::uint64_t> parseNumber(std::wstring_view text) {
+  while (!text.empty() && text.front() == L' ') text.remove_prefix(1);
+  std::uint64_t value = 0;
+  std::size_t used = 0;
+  for (wchar_t c : text) {
+    if (c < L'0' || c > L'9') break;
+    if (value > (UINT64_MAX - 9) / 10) return std::nullopt;
+    value = value * 10 + static_cast<unsigned>(c - L'0');
+    ++used;
+  }
+  if (used == 0) return std::nullopt;
+  return value;
+}
+
+Answer readAnswer(HINTERNET request) {
+  Answer answer;
+  if (auto status = queryText(request, HTTP_QUERY_STATUS_CODE)) answer.status = static_cast<int>(parseNumber(*status).value_or(0));
+  if (auto length = queryText(request, HTTP_QUERY_CONTENT_LENGTH)) answer.contentLength = parseNumber(*length).value_or(0);
+  // "bytes N-M/T"; "bytes */T" (an unsatisfiable range) has no start.
+  if (auto range = queryText(request, HTTP_QUERY_CONTENT_RANGE)) {
+    std::wstring_view text = *range;
+    constexpr std::wstring_view kUnit = L"bytes";
+    if (text.size() > kUnit.size() && CompareStringOrdinal(text.data(), static_cast<int>(kUnit.size()), kUnit.data(),
+                                                           static_cast<int>(kUnit.size()), TRUE) == CSTR_EQUAL) {
+      text.remove_prefix(kUnit.size());
+      if (auto start = parseNumber(text)) {
+        answer.hasRange = true;
+        answer.rangeStart = *start;
+      }
+    }
+  }
+  return answer;
+}
+
+std::wstring downloadHeaders(std::uint64_t offset) {
+  std::wstring headers =
+      L"Accept: */*\r\n"
+      L"Accept-Language: zh-cn\r\n"
+      L"Accept-Encoding: gzip, deflate\r\n"
+      L"User-Agent: Mozilla/4.0(compatible; MSIE 6.0; Windows NT 5.0; MyIE2; .NET CLR 1.1.4322)";
+  if (offset > 0) headers += L"\r\nRange:bytes=" + std::to_wstring(offset) + L"-";
+  return headers;
+}
+
+
+// One exchange, run on a thread of its own one step at a time (the status, then each piece) while
+// the caller waits for the step or for the stop event, whichever comes first. WinINet has no way
+// to end a blocked call that works everywhere: closing its handles does on Windows, but under
+// Wine the call goes on until its time-out. So on a stop the caller closes the handles and
+// leaves; the reading thread finishes its call on state it shares, sees it is abandoned and
+// ends. The body passes through one buffer, whatever its size.
+class Exchange {
+ public:
+  // NoAnswer when the stop came before the status (or the thread could not start), Broken after.
+  static DownloadEnd run(HANDLE stop, std::wstring url, std::wstring headers,
+                         const std::function<bool(const Answer&)>& onAnswer,
+                         const std::function<bool(std::string_view)>& onPiece) {
+    if (signalled(stop)) return DownloadEnd::NoAnswer;
+    auto shared = std::make_shared<Shared>();
+    shared->url = std::move(url);
+    shared->headers = std::move(headers);
+    shared->wake.reset(CreateEventW(nullptr, FALSE, FALSE, nullptr));
+    shared->done.reset(CreateEventW(nullptr, FALSE, FALSE, nullptr));
+    if (!shared->wake || !shared->done) return DownloadEnd::NoAnswer;
+    try {
+      std::thread(&Exchange::readingThread, shared).detach();
+    } catch (...) {
+      return DownloadEnd::NoAnswer;
+    }
+    Exchange exchange(shared);  // from here on the reading thread is let go of on every way out
+
+    if (!exchange.waitStep(stop) || !shared->opened) return DownloadEnd::NoAnswer;
+    if (!onAnswer(shared->answer)) return DownloadEnd::Refused;
+    for (;;) {
+      SetEvent(shared->wake.get());
+      if (!exchange.waitStep(stop) || !shared->readOk) return DownloadEnd::Broken;
+      if (shared->got == 0) return DownloadEnd::Complete;
+      if (!onPiece(std::string_view(shared->buffer, shared->got))) return DownloadEnd::Broken;
+    }
+  }
+
+ private:
+  struct Shared {
+    std::wstring url;
+    std::wstring headers;
+    UniqueKernelHandle wake;  // the caller wants the next piece
+    UniqueKernelHandle done;  // the step is done; its results below may be read
+    std::mutex mutex;         // guards the handles and `abandoned`
+    UniqueInternet session;
+    UniqueInternet request;
+    bool abandoned = false;
+    bool opened = false;
+    Answer answer;
+    bool readOk = false;
+    DWORD got = 0;
+    char buffer[kPieceSize];
+  };
+
+  explicit Exchange(std::shared_ptr<Shared> shared) : shared_(std::move(shared)) {}
+  ~Exchange() {
+    std::lock_guard lock(shared_->mutex);
+    shared_->abandoned = true;
+    shared_->request.reset();
+    shared_->session.reset();
+    SetEvent(shared_->wake.get());
+  }
+  Exchange(const Exchange&) = delete;
+  Exchange& operator=(const Exchange&) = delete;
+
+  bool waitStep(HANDLE stop) {
+    const HANDLE events[2] = {shared_->done.get(), stop};
+    return WaitForMultipleObjects(stop != nullptr ? 2 : 1, events, FALSE, INFINITE) == WAIT_OBJECT_0;
+  }
+
+  // Keeps `handle` where the caller can close it; null when the caller has already left.
+  static HINTERNET keep(Shared& shared, UniqueInternet& slot, HINTERNET handle) {
+    UniqueInternet owned(handle);
+    std::lock_guard lock(shared.mutex);
+    if (!owned || shared.abandoned) return nullptr;
+    slot = std::move(owned);
+    return slot.get();
+  }
+  static bool abandoned(Shared& shared) {
+    std::lock_guard lock(shared.mutex);
+    return shared.abandoned;
+  }
+
+  static void readingThread(std::shared_ptr<Shared> shared) noexcept {
+    HINTERNET session = keep(*shared, shared->session, openSession());
+    HINTERNET request = nullptr;
+    if (session != nullptr) {
+      const wchar_t* headers = shared->headers.empty() ? nullptr : shared->headers.c_str();
+      request = keep(*shared, shared->request,
+                     InternetOpenUrlW(session, shared->url.c_str(), headers,
+                                      static_cast<DWORD>(shared->headers.size()), kCacheFlags, 0));
+    }
+    if (request != nullptr) {
+      shared->answer = readAnswer(request);
+      shared->opened = true;
+    }
+    SetEvent(shared->done.get());
+    if (request == nullptr) return;
+    for (;;) {
+      WaitForSingleObject(shared->wake.get(), INFINITE);
+      if (abandoned(*shared)) return;
+      // Only what has arrived: a read of a whole buffer waits until it is full, and a read that
+      // then fails (a reset line) loses everything it had gathered.
+      DWORD available = 0;
+      shared->got = 0;
+      shared->readOk = InternetQueryDataAvailable(request, &available, 0, 0) != FALSE;
+      if (shared->readOk && available > 0)
+        shared->readOk = InternetReadFile(request, shared->buffer, std::min(available, kPieceSize), &shared->got) != FALSE;
+      const bool last = !shared->readOk || shared->got == 0;
+      SetEvent(shared->done.get());
+      if (last) return;
+    }
+  }
+
+  std::shared_ptr<Shared> shared_;
+};
+
+}  // namespace
+
+Win32UpdaterSystem::Win32UpdaterSystem(std::filesystem::path folder, HWND window, HANDLE stopEvent, const PublicKey& key)
+    : folder_(std::move(folder)), window_(window), stop_(stopEvent), key_(key) {}
+
+std::filesystem::path Win32UpdaterSystem::pathOf(const std::string& name) const { return folder_ / wide(name); }
+
+Bytes Win32UpdaterSystem::fetch(const std::string& url) {
+  Bytes body;
+  std::uint64_t announced = 0;
+  const DownloadEnd end = Exchange::run(
+      stop_, wide(url), {},
+      [&](const Answer& answer) {
+        announced = answer.contentLength;
+        return answer.status == 200 && announced <= kMaxFetchSize;
+      },
+      [&](std::string_view piece) {
+        if (body.size() + piece.size() > kMaxFetchSize) return false;
+        body.append(piece);
+        return true;
+      });
+  // A connection closed early also ends with a read of no data.
+  if (end != DownloadEnd::Complete || (announced > 0 && body.size() != announced)) return {};
+  return body;
+}
+
+DownloadEnd Win32UpdaterSystem::download(const std::string& url, std::uint64_t offset,
+                                         const std::function<bool(const Answer&)>& onAnswer,
+                                         const std::function<bool(std::string_view)>& onPiece) {
+  return Exchange::run(stop_, wide(url), downloadHeaders(offset), onAnswer, onPiece);
+}
+
+std::optional<Bytes> Win32UpdaterSystem::readFile(const std::string& name) {
+  UniqueFile file(CreateFileW(pathOf(name).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                              nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!file) return std::nullopt;
+  LARGE_INTEGER size{};
+  if (!GetFileSizeEx(file.get(), &size) || size.QuadPart < 0 || static_cast<std::uint64_t>(size.QuadPart) > 0x7FFFFFFFu)
+    return std::nullopt;
+  Bytes bytes(static_cast<std::size_t>(size.QuadPart), '\0');
+  DWORD got = 0;
+  if (!bytes.empty() && (!ReadFile(file.get(), bytes.data(), static_cast<DWORD>(bytes.size()), &got, nullptr) ||
+                         got != bytes.size()))
+    return std::nullopt;
+  return bytes;
+}
+
+std::optional<std::uint64_t> Win32UpdaterSystem::fileSize(const std::string& name) {
+  WIN32_FILE_ATTRIBUTE_DATA data{};
+  if (!GetFileAttributesExW(pathOf(name).c_str(), GetFileExInfoStandard, &data) ||
+      (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
+    return std::nullopt;
+  return (static_cast<std::uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
+}
+
+bool Win32UpdaterSystem::openPartial(const std::string& name, bool truncate) {
+  partial_.reset();
+  UniqueFile file(CreateFileW(pathOf(name).c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
+                              truncate ? CREATE_ALWAYS : OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!file) return false;
+  LARGE_INTEGER zero{};
+  if (!SetFilePointerEx(file.get(), zero, nullptr, FILE_END)) return false;
+  partial_ = std::move(file);
+  return true;
+}
+
+bool Win32UpdaterSystem::appendPartial(std::string_view bytes) {
+  if (!partial_) return false;
+  while (!bytes.empty()) {
+    const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(bytes.size(), 1u << 30));
+    DWORD written = 0;
+    if (!WriteFile(partial_.get(), bytes.data(), chunk, &written, nullptr) || written == 0) return false;
+    bytes.remove_prefix(written);
+  }
+  return true;
+}
+
+void Win32UpdaterSystem::closePartial() { partial_.reset(); }
+
+bool Win32UpdaterSystem::removeFile(const std::string& name) {
+  if (DeleteFileW(pathOf(name).c_str())) return true;
+  const DWORD error = GetLastError();
+  return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
+}
+
+bool Win32UpdaterSystem::replaceFile(const std::string& from, const std::string& to) {
+  // One rename over the old file: the target is never missing, even if the power goes.
+  return MoveFileExW(pathOf(from).c_str(), pathOf(to).c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) !=
+         FALSE;
+}
+
+bool Win32UpdaterSystem::writeFile(const std::string& name, std::string_view bytes) {
+  return files::replaceFileContents(pathOf(name), bytes);
+}
+
+std::optional<Sha256> Win32UpdaterSystem::sha256(const std::string& name) {
+  UniqueFile file(CreateFileW(pathOf(name).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                              FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
+  if (!file) return std::nullopt;
+  BCRYPT_ALG_HANDLE rawAlgorithm = nullptr;
+  if (!BCRYPT_SUCCESS(BCryptOpenAlgorithmProvider(&rawAlgorithm, BCRYPT_SHA256_ALGORITHM, nullptr, 0)))
+    return std::nullopt;
+  UniqueHandle<AlgorithmTraits> algorithm(rawAlgorithm);
+  BCRYPT_HASH_HANDLE rawHash = nullptr;
+  if (!BCRYPT_SUCCESS(BCryptCreateHash(algorithm.get(), &rawHash, nullptr, 0, nullptr, 0, 0))) return std::nullopt;
+  UniqueHandle<HashTraits> hash(rawHash);
+  std::vector<unsigned char> buffer(64 * 1024);
+  for (;;) {
+    DWORD got = 0;
+    if (!ReadFile(file.get(), buffer.data(), static_cast<DWORD>(buffer.size()), &got, nullptr)) return std::nullopt;
+    if (got == 0) break;
+    if (!BCRYPT_SUCCESS(BCryptHashData(hash.get(), buffer.data(), got, 0))) return std::nullopt;
+  }
+  Sha256 digest{};
+  if (!BCRYPT_SUCCESS(BCryptFinishHash(hash.get(), digest.data(), static_cast<ULONG>(digest.size()), 0)))
+    return std::nullopt;
+  return digest;
+}
+
+bool Win32UpdaterSystem::verifySignature(const Sha256& digest, const Signature& signature) {
+  if (std::all_of(key_.begin(), key_.end(), [](unsigned char b) { return b == 0; })) return false;
+  BCRYPT_ALG_HANDLE rawAlgorithm = nullptr;
+  if (!BCRYPT_SUCCESS(BCryptOpenAlgorithmProvider(&rawAlgorithm, BCRYPT_ECDSA_P256_ALGORITHM, nullptr, 0))) return false;
+  UniqueHandle<AlgorithmTraits> algorithm(rawAlgorithm);
+
+  std::array<unsigned char, sizeof(BCRYPT_ECCKEY_BLOB) + 64> blob{};
+  const BCRYPT_ECCKEY_BLOB header{BCRYPT_ECDSA_PUBLIC_P256_MAGIC, 32};
+  std::copy_n(reinterpret_cast<const unsigned char*>(&header), sizeof header, blob.begin());
+  std::copy(key_.begin(), key_.end(), blob.begin() + sizeof header);
+  BCRYPT_KEY_HANDLE rawKey = nullptr;
+  if (!BCRYPT_SUCCESS(BCryptImportKeyPair(algorithm.get(), nullptr, BCRYPT_ECCPUBLIC_BLOB, &rawKey, blob.data(),
+                                          static_cast<ULONG>(blob.size()), 0)))
+    return false;
+  UniqueHandle<KeyTraits> key(rawKey);
+  // BCrypt takes non-const buffers but does not write them.
+  Sha256 hashCopy = digest;
+  Signature signatureCopy = signature;
+  return BCryptVerifySignature(key.get(), nullptr, hashCopy.data(), static_cast<ULONG>(hashCopy.size()),
+                               signatureCopy.data(), static_cast<ULONG>(signatureCopy.size()), 0) == 0;
+}
+
+void Win32UpdaterSystem::endProcess(const std::string& exeName) {
+  const std::wstring wanted = wide(exeName);
+  HANDLE rawSnapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+  if (rawSnapshot == INVALID_HANDLE_VALUE) return;
+  UniqueKernelHandle snapshot(rawSnapshot);
+  const DWORD self = GetCurrentProcessId();
+  PROCESSENTRY32W entry{};
+  entry.dwSize = sizeof entry;
+  for (BOOL more = Process32FirstW(snapshot.get(), &entry); more; more = Process32NextW(snapshot.get(), &entry)) {
+    if (entry.th32ProcessID == self ||
+        CompareStringOrdinal(entry.szExeFile, -1, wanted.c_str(), static_cast<int>(wanted.size()), TRUE) != CSTR_EQUAL)
+      continue;
+    UniqueKernelHandle process(OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, entry.th32ProcessID));
+    if (process && TerminateProcess(process.get(), 1)) WaitForSingleObject(process.get(), kEndProcessWaitMs);
+    return;
+  }
+}
+
+bool Win32UpdaterSystem::startProgram(const std::string& name) {
+  const std::wstring path = pathOf(name).wstring();
+  std::wstring commandLine = L"\"" + path + L"\"";
+  STARTUPINFOW startup{};
+  startup.cb = sizeof startup;
+  startup.dwFlags = STARTF_USESHOWWINDOW;
+  startup.wShowWindow = SW_SHOWNORMAL;
+  PROCESS_INFORMATION info{};
+  if (!CreateProcessW(path.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, folder_.c_str(), &startup,
+                      &info))
+    return false;
+  UniqueKernelHandle process(info.hProcess);
+  UniqueKernelHandle thread(info.hThread);
+  return true;
+}
+
+void Win32UpdaterSystem::pause(int milliseconds) {
+  const DWORD ms = milliseconds > 0 ? static_cast<DWORD>(milliseconds) : 0;
+  if (stop_ != nullptr)
+    WaitForSingleObject(stop_, ms);
+  else
+    Sleep(ms);
+}
+
+bool Win32UpdaterSystem::stopRequested() { return signalled(stop_); }
+
+void Win32UpdaterSystem::showWindow() {
+  if (window_ != nullptr) PostMessageW(window_, kMsgShow, 0, 0);
+}
+
+void Win32UpdaterSystem::setMessage(Message message) {
+  if (window_ != nullptr) PostMessageW(window_, kMsgMessage, static_cast<WPARAM>(message), 0);
+}
+
+void Win32UpdaterSystem::setProgress(int percent) {
+  if (window_ != nullptr) PostMessageW(window_, kMsgProgress, static_cast<WPARAM>(static_cast<INT_PTR>(percent)), 0);
+}
+
+}  // namespace nimbo::updater::win32

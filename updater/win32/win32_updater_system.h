@@ -1,0 +1,138 @@
+// The updater's system seam on Windows: WinINet for the manifest and the program file, the
+// program folder through the wide file functions, BCrypt for SHA-256 and the ECDSA P-256 check,
+// Toolhelp32 to end the main program, and posted messages to the updater's window.
+//
+// Threads: one worker thread makes every call. The stop event is the only thing shared: any
+// thread may signal it, and a signalled event ends a running exchange at once, makes `pause`
+// return and turns `stopRequested` true. Each exchange reads on a short-lived thread of its own
+// while the caller waits for a piece or the stop; the callbacks run on the caller's thread. On a
+// stop the caller closes the internet handles and leaves; under Wine, where closing does not end
+// a blocked read, that thread ends when its read does (at the latest at the 60 s receive
+// time-out), touching nothing but state it shares with nobody else.
+//
+// Ownership: the caller owns the stop event and the window and keeps both alive as long as this
+// object; this object owns the partial download file while it is open and the internet handles
+// of the exchange it runs. Failure is a result (empty, nothing, false, a DownloadEnd); nothing
+// throws across the seam except std::bad_alloc.
+#pragma once
+
+#include <windows.h>
+
+#include <array>
+#include <filesystem>
+#include <utility>
+
+#include "updater/updater.h"
+
+namespace nimbo::updater::win32 {
+
+// A move-only owner of one Win32 handle. Traits give the handle type, the value that means
+// "none" and how to close one.
+template <typename Traits>
+class UniqueHandle {
+ public:
+  using Handle = typename Traits::Handle;
+
+  UniqueHandle() noexcept = default;
+  explicit UniqueHandle(Handle handle) noexcept : handle_(handle) {}
+  ~UniqueHandle() { reset(); }
+  UniqueHandle(UniqueHandle&& other) noexcept : handle_(other.release()) {}
+  UniqueHandle& operator=(UniqueHandle&& other) noexcept {
+    if (this != &other) reset(other.release());
+    return *this;
+  }
+  UniqueHandle(const UniqueHandle&) = delete;
+  UniqueHandle& operator=(const UniqueHandle&) = delete;
+
+  Handle get() const noexcept { return handle_; }
+  explicit operator bool() const noexcept { return handle_ != Traits::none(); }
+  Handle release() noexcept { return std::exchange(handle_, Traits::none()); }
+  void reset(Handle handle = Traits::none()) noexcept {
+    const Handle old = std::exchange(handle_, handle);
+    if (old != Traits::none()) Traits::close(old);
+  }
+
+ private:
+  Handle handle_ = Traits::none();
+};
+
+// Handles that are null when absent and closed by calling `Close` with them (its result is of no
+// use when there is nothing left to do about a failed close).
+template <typename H, auto Close>
+struct NullableHandleTraits {
+  using Handle = H;
+  static Handle none() noexcept { return nullptr; }
+  static void close(Handle handle) noexcept { Close(handle); }
+};
+// Closers are functions of our own: the address of an imported function is no constant to every
+// compiler.
+inline void closeKernelHandle(HANDLE handle) noexcept { CloseHandle(handle); }
+// Processes, threads, events. Snapshots fail with INVALID_HANDLE_VALUE: check before adopting.
+using KernelHandleTraits = NullableHandleTraits<HANDLE, &closeKernelHandle>;
+// Files, which are INVALID_HANDLE_VALUE when absent.
+struct FileHandleTraits {
+  using Handle = HANDLE;
+  static Handle none() noexcept { return INVALID_HANDLE_VALUE; }
+  static void close(Handle handle) noexcept { CloseHandle(handle); }
+};
+using UniqueKernelHandle = UniqueHandle<KernelHandleTraits>;
+using UniqueFile = UniqueHandle<FileHandleTraits>;
+
+// ECDSA P-256 public key as raw X || Y; all zero means "no key", and then nothing verifies.
+using PublicKey = std::array<unsigned char, 64>;
+
+class Win32UpdaterSystem final : public UpdaterSystem {
+ public:
+  // `folder`: the program folder every file name is joined to. `window` receives the messages of
+  // update_messages.h (null: none are sent). `stopEvent`: a manual-reset event (null: nothing
+  // ever stops early).
+  Win32UpdaterSystem(std::filesystem::path folder, HWND window, HANDLE stopEvent, const PublicKey& key);
+  ~Win32UpdaterSystem() override = default;
+  Win32UpdaterSystem(const Win32UpdaterSystem&) = delete;
+  Win32UpdaterSystem& operator=(const Win32UpdaterSystem&) = delete;
+
+  // Empty unless the status is 200 and the whole announced body arrived; a body over 1 MiB is a
+  // failure too (a manifest is a few hundred bytes, and a hostile server must not fill memory).
+  Bytes fetch(const std::string& url) override;
+  // Complete on a read of no data, which WinINet also gives when the server closes early: the
+  // caller compares what arrived with Answer::contentLength. A stop gives NoAnswer before the
+  // status and Broken after it, never Complete.
+  DownloadEnd download(const std::string& url, std::uint64_t offset, const std::function<bool(const Answer&)>& onAnswer,
+                       const std::function<bool(std::string_view)>& onPiece) override;
+
+  std::optional<Bytes> readFile(const std::string& name) override;
+  std::optional<std::uint64_t> fileSize(const std::string& name) override;
+  // One partial file at a time: opening another closes the first. Appends go straight to the
+  // system (no buffer of ours), so a stop loses nothing that was appended.
+  bool openPartial(const std::string& name, bool truncate) override;
+  bool appendPartial(std::string_view bytes) override;
+  void closePartial() override;
+  // True when the file is gone afterwards (deleted now, or it was not there).
+  bool removeFile(const std::string& name) override;
+  bool replaceFile(const std::string& from, const std::string& to) override;
+  bool writeFile(const std::string& name, std::string_view bytes) override;
+  std::optional<Sha256> sha256(const std::string& name) override;
+  bool verifySignature(const Sha256& digest, const Signature& signature) override;
+
+  // Waits up to 5 s for the ended process to go, so that its file can be replaced.
+  void endProcess(const std::string& exeName) override;
+  bool startProgram(const std::string& name) override;
+
+  void pause(int milliseconds) override;
+  bool stopRequested() override;
+
+  void showWindow() override;
+  void setMessage(Message message) override;
+  void setProgress(int percent) override;
+
+ private:
+  std::filesystem::path pathOf(const std::string& name) const;
+
+  const std::filesystem::path folder_;
+  const HWND window_;
+  const HANDLE stop_;
+  const PublicKey key_;
+  UniqueFile partial_;
+};
+
+}  // namespace nimbo::updater::win32
