@@ -7,6 +7,7 @@ NIMBO_BUILD=${NIMBO_BUILD:-$NIMBO_ROOT/build}
 WINE=/usr/lib/wine/wine64
 WINESERVER=/usr/lib/wine/wineserver
 NIMBO_XVFB_PID=""
+NIMBO_DEVSERVER_PID=""
 
 nimbo_log() { printf '\n== %s\n' "$*"; }
 
@@ -28,13 +29,14 @@ nimbo_need_packages() {
 }
 
 NIMBO_WINDOWS_PACKAGES=(cmake ninja-build g++-mingw-w64-x86-64-posix wine64 xvfb xdotool imagemagick x11-utils)
-NIMBO_NATIVE_PACKAGES=(cmake ninja-build g++ clang libclang-rt-14-dev googletest libpugixml-dev libssl-dev python3-oauthlib)
+NIMBO_NATIVE_PACKAGES=(cmake ninja-build g++ clang libclang-rt-14-dev googletest libpugixml-dev libssl-dev python3-oauthlib openssl)
 
 # nimbo_build_windows [targets...]: everything when no target is named.
 nimbo_build_windows() {
   nimbo_log "Windows build (MinGW-w64) in $NIMBO_BUILD/win"
   cmake -G Ninja -S "$NIMBO_ROOT" -B "$NIMBO_BUILD/win" -DCMAKE_BUILD_TYPE=Release \
-    -DCMAKE_TOOLCHAIN_FILE="$NIMBO_ROOT/cmake/mingw-w64.cmake" >/dev/null
+    -DCMAKE_TOOLCHAIN_FILE="$NIMBO_ROOT/cmake/mingw-w64.cmake" \
+    -DNIMBO_UPDATE_PUBLIC_KEY="${NIMBO_UPDATE_PUBLIC_KEY:-}" >/dev/null
   ninja -C "$NIMBO_BUILD/win" "$@"
 }
 
@@ -79,6 +81,23 @@ nimbo_start_xvfb() {
   return 1
 }
 
+# nimbo_start_devserver ROOT: the test server on a free port of 127.0.0.1, serving ROOT;
+# exports NIMBO_DEVSERVER, its address.
+nimbo_start_devserver() {
+  local root=$1 fifo line
+  fifo=$(mktemp -u)
+  mkfifo "$fifo"
+  /usr/bin/python3 "$NIMBO_ROOT/devserver/devserver.py" --port 0 --root "$root" >"$fifo" &
+  NIMBO_DEVSERVER_PID=$!
+  read -r -t 30 line <"$fifo" || true
+  rm -f "$fifo"
+  case "$line" in
+    PORT\ *) ;;
+    *) echo "devserver did not start" >&2; return 1 ;;
+  esac
+  export NIMBO_DEVSERVER="http://127.0.0.1:${line#PORT }"
+}
+
 nimbo_display_works() {
   [ -n "${DISPLAY:-}" ] && xdpyinfo >/dev/null 2>&1
 }
@@ -86,4 +105,5 @@ nimbo_display_works() {
 nimbo_cleanup() {
   if [ -n "${WINEPREFIX:-}" ] && [ -d "${WINEPREFIX:-}" ]; then timeout 30 "$WINESERVER" -k >/dev/null 2>&1 || true; fi
   if [ -n "$NIMBO_XVFB_PID" ]; then kill "$NIMBO_XVFB_PID" >/dev/null 2>&1 || true; fi
+  if [ -n "$NIMBO_DEVSERVER_PID" ]; then kill "$NIMBO_DEVSERVER_PID" >/dev/null 2>&1 || true; fi
 }

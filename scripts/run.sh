@@ -9,6 +9,15 @@ nimbo_need_packages "${NIMBO_WINDOWS_PACKAGES[@]}" googletest
 nimbo_build_windows tarn update
 tarn="$NIMBO_BUILD/win/bin/tarn.exe"
 
+# The bar talks to devserver, which stands in for the product web server.
+nimbo_need_packages python3-oauthlib
+www="$NIMBO_BUILD/win/devserver-run"
+mkdir -p "$www"
+echo '<html>Nimbo</html>' >"$www/tongji.html"
+nimbo_start_devserver "$www"
+export NIMBO_SERVER_ROOT="$NIMBO_DEVSERVER"
+nimbo_log "devserver at $NIMBO_DEVSERVER"
+
 if nimbo_display_works; then
   nimbo_wine_prefix
   nimbo_log "starting tarn.exe on $DISPLAY (close the bar to end)"

@@ -4,6 +4,8 @@
 #   2. the Windows build: the same unit tests and the Win32 tests under Wine on a private Xvfb;
 #   3. the XML fuzz target for a bounded time (NIMBO_FUZZ_SECONDS, 60 by default);
 #   4. the benchmark is built (not run: scripts/bench.sh runs it).
+# The Windows tests talk to devserver on 127.0.0.1; updates are signed with the throwaway key in
+# tests/fixtures, whose public half the test build of update.exe carries.
 source "$(dirname "$0")/common.sh"
 trap nimbo_cleanup EXIT
 started=$(date +%s)
@@ -16,7 +18,28 @@ cmake -G Ninja -S "$NIMBO_ROOT" -B "$NIMBO_BUILD/native" -DCMAKE_BUILD_TYPE=RelW
 ninja -C "$NIMBO_BUILD/native"
 (cd "$NIMBO_BUILD/native" && ASAN_OPTIONS=detect_leaks=1 ctest --output-on-failure --no-tests=error --timeout 600)
 
+nimbo_log "devserver's own tests"
+/usr/bin/python3 -m unittest discover -s "$NIMBO_ROOT/devserver" -p 'test_*.py'
+
+test_key="$NIMBO_ROOT/tests/fixtures/update-test-key.pem"
+NIMBO_UPDATE_PUBLIC_KEY=$(/usr/bin/python3 "$NIMBO_ROOT/scripts/update-key.py" public "$test_key")
+export NIMBO_UPDATE_PUBLIC_KEY
 nimbo_build_windows
+
+# What devserver publishes: version 2.0 of tarn.exe (the built one with a marker appended, so the
+# installed file can be told apart), signed with the test key.
+www="$NIMBO_BUILD/win/devserver-www"
+rm -rf "$www" && mkdir -p "$www/update"
+echo '<html>ping</html>' >"$www/tongji.html"
+cp "$NIMBO_BUILD/win/bin/tarn.exe" "$NIMBO_BUILD/win/tarn-2.0.exe"
+printf 'NIMBO-E2E-VERSION-2.0' >>"$NIMBO_BUILD/win/tarn-2.0.exe"
+bash "$NIMBO_ROOT/scripts/publish-update.sh" "$NIMBO_BUILD/win/tarn-2.0.exe" 2.0 "$test_key" "$www/update" >/dev/null
+export NIMBO_PUBLISHED_TARN="$NIMBO_BUILD/win/tarn-2.0.exe"
+nimbo_start_devserver "$www"
+export NIMBO_DEVSERVER_ROOT="$www"
+# Programs started by a test reach only what the test points them at: by default a closed port.
+export NIMBO_SERVER_ROOT=http://127.0.0.1:9
+
 nimbo_start_xvfb
 nimbo_wine_start
 (cd "$NIMBO_BUILD/win" && ctest --output-on-failure --no-tests=error --timeout 600)

@@ -3,6 +3,7 @@
 #include <commctrl.h>
 
 #include "shell/win32/main_bar_window.h"
+#include "updater/win32/update_check.h"
 
 int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
   INITCOMMONCONTROLSEX icc{sizeof(INITCOMMONCONTROLSEX), ICC_STANDARD_CLASSES | ICC_BAR_CLASSES};
@@ -10,6 +11,7 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
 
   nimbo::shell::win32::MainBarWindow bar;
   if (!bar.create(instance)) return 1;
+  nimbo::updater::win32::startUpdateCheck();
   bar.show();
 
   MSG msg;

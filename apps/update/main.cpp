@@ -1,4 +1,16 @@
-// update.exe: the Nimbo updater. It accepts "-r", "-m" and "-a" without any change in what it does.
+// update.exe: the Nimbo updater. It accepts "-r", "-m" and "-a" (and ignores every other
+// argument) without any change in what it does.
 #include <windows.h>
 
-int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) { return 0; }
+#include "updater/win32/update_window.h"
+
+int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
+  nimbo::updater::win32::UpdateWindow window;
+  if (!window.create(instance)) return 1;
+  MSG msg;
+  while (GetMessageW(&msg, nullptr, 0, 0) > 0) {
+    TranslateMessage(&msg);
+    DispatchMessageW(&msg);
+  }
+  return window.exitCode();
+}

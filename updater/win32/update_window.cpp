@@ -1,0 +1,118 @@
+#include "updater/win32/update_window.h"
+
+#include <filesystem>
+#include <string>
+
+#include "nimbo_update_key.h"
+#include "platform/product_server.h"
+#include "updater/manifest.h"
+#include "updater/updater.h"
+#include "updater/win32/update_messages.h"
+#include "updater/win32/win32_updater_system.h"
+
+namespace nimbo::updater::win32 {
+namespace {
+
+constexpr int kLeft = 50, kTop = 50, kWidth = 375, kHeight = 38;
+constexpr wchar_t kUpdatingText[] = L"Nimbo有最新版本，正在更新...";
+constexpr wchar_t kRestartingText[] = L"更新成功，即将重新启动Nimbo";
+constexpr COLORREF kBackground = RGB(0x1E, 0x2A, 0x3A);
+
+std::filesystem::path programFolder() {
+  std::wstring path(32768, L'\0');
+  const DWORD n = GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
+  path.resize(n);
+  return std::filesystem::path(path).parent_path();
+}
+
+// The key built in at compile time; all zero (nothing verifies) when the build was given none.
+std::array<unsigned char, 64> builtInKey() {
+  std::array<unsigned char, 64> key{};
+  if (const auto decoded = parseSignature(NIMBO_UPDATE_PUBLIC_KEY)) std::copy(decoded->begin(), decoded->end(), key.begin());
+  return key;
+}
+
+}  // namespace
+
+UpdateWindow::UpdateWindow() : exitCode_(static_cast<int>(Outcome::Stopped)) {}
+
+UpdateWindow::~UpdateWindow() {
+  stopWorker();
+  if (stopEvent_) CloseHandle(stopEvent_);
+  if (font_) DeleteObject(font_);
+  // The background brush belongs to the window class, which lives as long as the process.
+}
+
+bool UpdateWindow::create(HINSTANCE instance) {
+  stopEvent_ = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  if (!stopEvent_) return false;
+  background_ = CreateSolidBrush(kBackground);
+  if (!registerClass(instance, kUpdateWindowClass, background_)) return false;
+  if (!createWindow(WS_EX_TOOLWINDOW | WS_EX_TOPMOST, kUpdateWindowClass, L"Nimbo", WS_POPUP | WS_CLIPCHILDREN, kLeft,
+                    kTop, kWidth, kHeight, nullptr, instance))
+    return false;
+  font_ = CreateFontW(-12, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS,
+                      CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH, L"SimSun");
+  messageBox_ = CreateWindowExW(0, L"STATIC", kUpdatingText, WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS | SS_LEFT, 79, 2,
+                                212, 38, hwnd(), nullptr, instance, nullptr);
+  percentLabel_ = CreateWindowExW(0, L"STATIC", L"", WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS | SS_LEFT, 7, 7, 289, 24,
+                                  hwnd(), nullptr, instance, nullptr);
+  for (HWND child : {messageBox_, percentLabel_}) SendMessageW(child, WM_SETFONT, reinterpret_cast<WPARAM>(font_), FALSE);
+  // The message sits over the label's empty right part.
+  SetWindowPos(messageBox_, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+  startWorker();
+  return true;
+}
+
+void UpdateWindow::startWorker() {
+  const HWND window = hwnd();
+  const HANDLE stop = stopEvent_;
+  worker_ = std::thread([this, window, stop] {
+    Win32UpdaterSystem system(programFolder(), window, stop, builtInKey());
+    const Outcome outcome = runUpdate(system, product::updateFolderUrl());
+    exitCode_ = static_cast<int>(outcome);
+    PostMessageW(window, kMsgDone, static_cast<WPARAM>(outcome), 0);
+  });
+}
+
+void UpdateWindow::stopWorker() {
+  if (stopEvent_) SetEvent(stopEvent_);
+  if (worker_.joinable()) worker_.join();
+}
+
+LRESULT UpdateWindow::handleMessage(UINT message, WPARAM wParam, LPARAM lParam) noexcept {
+  switch (message) {
+    case kMsgProgress: {
+      const int percent = static_cast<int>(static_cast<INT_PTR>(wParam));
+      SetWindowTextW(percentLabel_, percent < 0 ? L"" : (std::to_wstring(percent) + L"%").c_str());
+      return 0;
+    }
+    case kMsgMessage:
+      SetWindowTextW(messageBox_, static_cast<Message>(wParam) == Message::Restarting ? kRestartingText : kUpdatingText);
+      return 0;
+    case kMsgShow:
+      ShowWindow(hwnd(), SW_SHOWNOACTIVATE);
+      return 0;
+    case kMsgDone:
+      DestroyWindow(hwnd());
+      return 0;
+    case WM_CTLCOLORSTATIC: {
+      HDC dc = reinterpret_cast<HDC>(wParam);
+      SetTextColor(dc, RGB(0xFF, 0xFF, 0xFF));
+      SetBkColor(dc, kBackground);
+      return reinterpret_cast<LRESULT>(background_);
+    }
+    case WM_CLOSE:
+      DestroyWindow(hwnd());
+      return 0;
+    case WM_DESTROY:
+      // The worker ends before the window does; its partial file is closed by then.
+      stopWorker();
+      PostQuitMessage(exitCode_.load());
+      return 0;
+    default:
+      return WindowBase::handleMessage(message, wParam, lParam);
+  }
+}
+
+}  // namespace nimbo::updater::win32
