@@ -80,10 +80,12 @@ TEST(TarnProgram, ShowsTheBarAtItsStartPlaceAndEndsWhenClosed) {
   EXPECT_EQ(tarn.waitExit(10000), 0u);
 }
 
-TEST(UpdateProgram, EndsAtOnce) {
+// The test run points the programs at a closed port: no manifest, so the updater ends by itself
+// at once, changing nothing (its exit code says why it ended).
+TEST(UpdateProgram, EndsQuietlyWhenNoManifestCanBeFetched) {
   Process update;
   ASSERT_TRUE(update.start(NIMBO_UPDATE_EXE));
-  EXPECT_EQ(update.waitExit(10000), 0u);
+  EXPECT_EQ(update.waitExit(10000), 10u);
 }
 
 // Both programs carry the same version, taken from the build.
