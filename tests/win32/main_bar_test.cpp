@@ -13,10 +13,10 @@ namespace {
 
 struct Process {
   PROCESS_INFORMATION pi{};
-  bool start(const std::wstring& exe) {
+  bool start(const std::wstring& exe, const std::wstring& arguments = L"") {
     STARTUPINFOW si{};
     si.cb = sizeof si;
-    std::wstring cmd = L"\"" + exe + L"\"";
+    std::wstring cmd = L"\"" + exe + L"\"" + (arguments.empty() ? L"" : L" " + arguments);
     return CreateProcessW(exe.c_str(), cmd.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi) != 0;
   }
   ~Process() {
@@ -83,9 +83,11 @@ TEST(TarnProgram, ShowsTheBarAtItsStartPlaceAndEndsWhenClosed) {
 // The test run points the programs at a closed port: no manifest, so the updater ends by itself
 // at once, changing nothing (its exit code says why it ended).
 TEST(UpdateProgram, EndsQuietlyWhenNoManifestCanBeFetched) {
-  Process update;
-  ASSERT_TRUE(update.start(NIMBO_UPDATE_EXE));
-  EXPECT_EQ(update.waitExit(10000), 10u);
+  for (const wchar_t* arguments : {L"", L"-R -m stray -a"}) {  // switches change nothing
+    Process update;
+    ASSERT_TRUE(update.start(NIMBO_UPDATE_EXE, arguments));
+    EXPECT_EQ(update.waitExit(10000), 10u) << arguments;
+  }
 }
 
 // Both programs carry the same version, taken from the build.
