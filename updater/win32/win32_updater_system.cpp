@@ -42,6 +42,10 @@ using KeyTraits = NullableHandleTraits<BCRYPT_KEY_HANDLE, &destroyKey>;
 using UniqueInternet = UniqueHandle<InternetTraits>;
 
 constexpr DWORD kPieceSize = 10240;
+// One read takes whatever has arrived, up to this much, and hands it on in pieces of at most
+// kPieceSize: memory stays bounded either way, but every read call costs (about 0.1 ms each under
+// Wine), and 10240-byte reads alone held a local download to a tenth of curl's speed.
+constexpr DWORD kReadSize = 65536;
 constexpr std::size_t kMaxFetchSize = 1u << 20;
 constexpr DWORD kEndProcessWaitMs = 5000;
 // Without these a server that accepts and then says nothing keeps a read blocked for as long as
@@ -165,7 +169,8 @@ class Exchange {
       SetEvent(shared->wake.get());
       if (!exchange.waitStep(stop) || !shared->readOk) return DownloadEnd::Broken;
       if (shared->got == 0) return DownloadEnd::Complete;
-      if (!onPiece(std::string_view(shared->buffer, shared->got))) return DownloadEnd::Broken;
+      for (DWORD at = 0; at < shared->got; at += kPieceSize)
+        if (!onPiece(std::string_view(shared->buffer + at, std::min(kPieceSize, shared->got - at)))) return DownloadEnd::Broken;
     }
   }
 
@@ -183,7 +188,7 @@ class Exchange {
     Answer answer;
     bool readOk = false;
     DWORD got = 0;
-    char buffer[kPieceSize];
+    char buffer[kReadSize];
   };
 
   explicit Exchange(std::shared_ptr<Shared> shared) : shared_(std::move(shared)) {}
@@ -239,7 +244,7 @@ class Exchange {
       shared->got = 0;
       shared->readOk = InternetQueryDataAvailable(request, &available, 0, 0) != FALSE;
       if (shared->readOk && available > 0)
-        shared->readOk = InternetReadFile(request, shared->buffer, std::min(available, kPieceSize), &shared->got) != FALSE;
+        shared->readOk = InternetReadFile(request, shared->buffer, std::min(available, kReadSize), &shared->got) != FALSE;
       const bool last = !shared->readOk || shared->got == 0;
       SetEvent(shared->done.get());
       if (last) return;
