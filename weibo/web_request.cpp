@@ -122,4 +122,13 @@ std::optional<std::uint64_t> RequestRegistry::take(std::string_view key) {
   return std::nullopt;
 }
 
+void RequestRegistry::remove(std::string_view key, std::uint64_t request) {
+  for (auto it = entries_.begin(); it != entries_.end(); ++it) {
+    if (it->first == key && it->second == request) {
+      entries_.erase(it);
+      return;
+    }
+  }
+}
+
 }  // namespace nimbo::weibo

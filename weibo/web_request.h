@@ -60,6 +60,9 @@ class RequestRegistry {
   void add(std::string_view key, std::uint64_t request);
   // Removes the first entry under `key`; its request, or nothing when there is none.
   std::optional<std::uint64_t> take(std::string_view key);
+  // Removes the entry of that very request, not merely the first under its key: a nested request
+  // under the same key must not take an older one's entry with it when it ends.
+  void remove(std::string_view key, std::uint64_t request);
   std::size_t size() const { return entries_.size(); }
 
  private:

@@ -1,0 +1,252 @@
+// The requester over WinINet against devserver's Weibo stand-in: what comes back, what went out
+// (as devserver logged it), and that a hung exchange ends on time or on cancel while the window
+// messages of the sending thread keep flowing.
+//
+// devserver is found through NIMBO_DEVSERVER (for example http://127.0.0.1:8123); without it the
+// tests are skipped.
+#include <windows.h>
+#include <wininet.h>
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/win32/unique_handle.h"
+#include "weibo/web_requester.h"
+
+namespace nimbo::weibo {
+namespace {
+
+void closeInternet(HINTERNET handle) noexcept { InternetCloseHandle(handle); }
+using UniqueInternet = nimbo::win32::UniqueHandle<nimbo::win32::NullableHandleTraits<HINTERNET, &closeInternet>>;
+
+std::string devserver() {
+  char value[256];
+  const DWORD n = GetEnvironmentVariableA("NIMBO_DEVSERVER", value, sizeof value);
+  return n > 0 && n < sizeof value ? std::string(value, n) : std::string();
+}
+
+// devserver's control interface, reached apart from the code under test.
+std::string control(const char* verb, const std::string& path, const std::string& json = {}) {
+  UniqueInternet session(InternetOpenA("nimbo-test", INTERNET_OPEN_TYPE_DIRECT, nullptr, nullptr, 0));
+  UniqueInternet request(session ? InternetOpenUrlA(session.get(), (devserver() + path).c_str(), nullptr, 0,
+                                                    INTERNET_FLAG_RELOAD, 0)
+                                 : nullptr);
+  if (json.empty()) {
+    if (!request) return {};
+  } else {
+    // A body needs the connect-and-open form.
+    const std::string hostPort = devserver().substr(7);
+    const auto colon = hostPort.find(':');
+    UniqueInternet connection(InternetConnectA(session.get(), hostPort.substr(0, colon).c_str(),
+                                               static_cast<INTERNET_PORT>(std::stoi(hostPort.substr(colon + 1))), "",
+                                               "", INTERNET_SERVICE_HTTP, 0, 0));
+    request.reset(HttpOpenRequestA(connection.get(), verb, path.c_str(), nullptr, nullptr, nullptr, INTERNET_FLAG_RELOAD, 0));
+    if (!request || !HttpSendRequestA(request.get(), nullptr, 0, const_cast<char*>(json.data()),
+                                      static_cast<DWORD>(json.size())))
+      return {};
+  }
+  std::string body;
+  char chunk[4096];
+  DWORD got = 0;
+  while (InternetReadFile(request.get(), chunk, sizeof chunk, &got) && got > 0) body.append(chunk, got);
+  return body;
+}
+
+// The raw header lines and body of the one logged request whose path (query included) is `path`.
+struct Logged {
+  std::vector<std::string> lines;
+  std::string body;
+  std::string method;
+};
+// Pulls one JSON string value, undoing the escapes devserver writes for the ASCII we send.
+std::string jsonValue(const std::string& json, const std::string& key) {
+  const std::string marker = "\"" + key + "\": \"";
+  std::size_t at = json.find(marker);
+  if (at == std::string::npos) return "<missing>";
+  std::string value;
+  for (at += marker.size(); at < json.size() && json[at] != '"'; ++at) {
+    char c = json[at];
+    if (c == '\\') {
+      const char e = json[++at];
+      c = e == 'r' ? '\r' : e == 'n' ? '\n' : e;
+    }
+    value += c;
+  }
+  return value;
+}
+Logged logged(const std::string& path) {
+  std::string query = path;
+  for (std::string::size_type at; (at = query.find_first_of("?&=")) != std::string::npos;) {
+    static const char* const kHex = "0123456789ABCDEF";
+    const unsigned char c = static_cast<unsigned char>(query[at]);
+    query.replace(at, 1, std::string("%") + kHex[c >> 4] + kHex[c & 15]);
+  }
+  const std::string json = control("GET", "/_control/requests?prefix=" + query);
+  Logged out;
+  out.method = jsonValue(json, "method");
+  out.body = jsonValue(json, "body");
+  const std::string raw = jsonValue(json, "raw_headers");
+  for (std::size_t start = 0, end; (end = raw.find("\r\n", start)) != std::string::npos; start = end + 2)
+    if (end > start) out.lines.push_back(raw.substr(start, end - start));
+  return out;
+}
+
+std::string withoutBlankAfterColon(const std::string& line) {
+  const std::size_t colon = line.find(':');
+  if (colon == std::string::npos) return line;
+  const std::size_t value = line.find_first_not_of(' ', colon + 1);
+  return line.substr(0, colon + 1) + (value == std::string::npos ? "" : line.substr(value));
+}
+
+std::string uniquePath(const char* base) {
+  static int counter = 0;
+  return std::string(base) + "?n=" + std::to_string(GetCurrentProcessId()) + "x" + std::to_string(GetTickCount64()) +
+         "x" + std::to_string(++counter);
+}
+
+class WebRequesterWinInet : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    server_ = devserver();
+    if (server_.empty()) GTEST_SKIP() << "NIMBO_DEVSERVER is not set";
+  }
+  void TearDown() override {
+    if (!server_.empty()) control("POST", "/_control/faults/clear", "{}");
+  }
+  std::string server_;
+  WebRequester requester_;
+};
+
+TEST_F(WebRequesterWinInet, RoundTripGivesBodyAndText) {
+  const WebResponse r = requester_.send(server_ + "/weibo/help/test.json", "GET", "", false, "", 10);
+  EXPECT_EQ(r.body, "{\"result\":\"ok\"}");
+  EXPECT_EQ(r.text, r.body);
+}
+
+TEST_F(WebRequesterWinInet, ErrorDocumentOfA401IsAResult) {
+  const WebResponse r = requester_.send(server_ + "/weibo/account/verify_credentials.xml", "GET",
+                                        "OAuth oauth_consumer_key=\"nobody\"", false, "", 10);
+  EXPECT_NE(r.body.find("<error_code>401</error_code>"), std::string::npos) << r.body;
+  EXPECT_NE(r.body.find("<request>/account/verify_credentials.xml</request>"), std::string::npos) << r.body;
+  EXPECT_EQ(r.text, r.body);
+}
+
+TEST_F(WebRequesterWinInet, WireHeadersAsTheServerSawThem) {
+  const std::string accept =
+      "Accept: image/gif, image/x-xbitmap, image/jpeg, image/pjpeg, application/x-shockwave-flash, "
+      "application/vnd.ms-excel, application/vnd.ms-powerpoint, application/msword, */*";
+  struct Row {
+    const char* method;
+    std::string body;
+    std::string wantMethod;
+    std::vector<std::string> wantTail;  // the lines after Referer and Accept-Language
+    std::string wantBody;
+  };
+  const Row rows[] = {
+      {"GET", "a=1", "GET", {}, ""},  // a GET sends no body, so no length either
+      {"POST", "a=1&b=2", "POST", {"Content-Length:7"}, "a=1&b=2"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.method);
+    const std::string path = uniquePath("/weibo/help/test.json");
+    const std::string url = server_ + path;
+    requester_.send(url, row.method, "OAuth x=\"1\"", false, row.body, 10);
+    const Logged seen = logged(path);
+    EXPECT_EQ(seen.method, row.wantMethod);
+    EXPECT_EQ(seen.body, row.wantBody);
+    // WinINet keeps one line per name and writes each as "Name: value": under Wine the client's
+    // "Content-Type:..." line goes out once, with a blank, where the last line of that name
+    // stood. So lines are compared without the blanks after the colon, and Content-Type apart.
+    std::vector<std::string> want = {"Accept-Languge:zh-CN", "Authorization:OAuth x=\"1\"", accept,
+                                     "Referer:" + url, "Accept-Language:zh-cn"};
+    want.insert(want.end(), row.wantTail.begin(), row.wantTail.end());
+    for (std::string& line : want) line = withoutBlankAfterColon(line);
+    std::vector<std::string> types;
+    std::size_t next = 0;
+    for (const std::string& line : seen.lines) {
+      const std::string tight = withoutBlankAfterColon(line);
+      if (tight.rfind("Content-Type:", 0) == 0)
+        types.push_back(tight);
+      else if (next < want.size() && tight == want[next])
+        ++next;
+    }
+    EXPECT_EQ(next, want.size()) << "missing or out of order: " << (next < want.size() ? want[next] : "");
+    ASSERT_FALSE(types.empty());
+    for (const std::string& type : types) EXPECT_EQ(type, "Content-Type:application/x-www-form-urlencoded");
+    int lengths = 0;
+    bool agent = false;
+    for (const std::string& line : seen.lines) {
+      lengths += line.rfind("Content-Length:", 0) == 0;
+      agent = agent || line == "User-Agent: Mozilla/4.0 (compatible; MSIE 6.0; Windows NT 5.0)";
+    }
+    EXPECT_EQ(lengths, row.wantBody.empty() ? 0 : 1);
+    EXPECT_TRUE(agent);
+  }
+}
+
+// A window of the test's own with a timer, so that WM_TIMER keeps arriving during the wait.
+class TimerWindow {
+ public:
+  explicit TimerWindow(TIMERPROC onTick, UINT periodMs) {
+    WNDCLASSW wc{};
+    wc.lpfnWndProc = DefWindowProcW;
+    wc.hInstance = GetModuleHandleW(nullptr);
+    wc.lpszClassName = L"NimboWebRequesterTestWindow";
+    RegisterClassW(&wc);
+    window_ = CreateWindowW(wc.lpszClassName, L"", WS_OVERLAPPED, 0, 0, 10, 10, nullptr, nullptr, wc.hInstance, nullptr);
+    SetTimer(window_, 1, periodMs, onTick);
+  }
+  ~TimerWindow() {
+    KillTimer(window_, 1);
+    DestroyWindow(window_);
+  }
+  TimerWindow(const TimerWindow&) = delete;
+  TimerWindow& operator=(const TimerWindow&) = delete;
+
+ private:
+  HWND window_ = nullptr;
+};
+
+int g_ticks = 0;
+bool g_cancelled = false;
+ULONGLONG g_cancelledAt = 0;
+void CALLBACK countTick(HWND, UINT, UINT_PTR, DWORD) { ++g_ticks; }
+void CALLBACK cancelOnThirdTick(HWND, UINT, UINT_PTR, DWORD) {
+  if (++g_ticks == 3) {
+    g_cancelled = WebRequester::cancel("stalled");
+    g_cancelledAt = GetTickCount64();
+  }
+}
+
+TEST_F(WebRequesterWinInet, StalledReplyTimesOutOnTimeWhileTimerMessagesFlow) {
+  control("POST", "/_control/faults", "{\"path\": \"/weibo/help/test.json\", \"stall\": true, \"stall_seconds\": 20}");
+  g_ticks = 0;
+  TimerWindow window(countTick, 100);
+  const ULONGLONG began = GetTickCount64();
+  const WebResponse r = requester_.send(server_ + "/weibo/help/test.json", "GET", "", false, "", 2);
+  const ULONGLONG took = GetTickCount64() - began;
+  EXPECT_TRUE(r.body.empty() && r.text.empty());
+  EXPECT_GE(took, 1900u);
+  EXPECT_LT(took, 3500u);
+  EXPECT_GE(g_ticks, 10) << "the timer's messages were not dispatched during the wait";
+}
+
+TEST_F(WebRequesterWinInet, CancelByKeyFromATimerEndsTheWaitPromptly) {
+  control("POST", "/_control/faults", "{\"path\": \"/weibo/help/test.json\", \"stall\": true, \"stall_seconds\": 20}");
+  g_ticks = 0;
+  g_cancelled = false;
+  TimerWindow window(cancelOnThirdTick, 100);
+  requester_.setRequestKey("stalled");
+  const WebResponse r = requester_.send(server_ + "/weibo/help/test.json", "GET", "", false, "", 30);
+  const ULONGLONG ended = GetTickCount64();
+  EXPECT_TRUE(g_cancelled);
+  EXPECT_TRUE(r.body.empty() && r.text.empty());
+  EXPECT_LT(ended - g_cancelledAt, 500u);
+  EXPECT_FALSE(WebRequester::cancel("stalled"));
+  EXPECT_TRUE(requester_.requestKey().empty());
+}
+
+}  // namespace
+}  // namespace nimbo::weibo
