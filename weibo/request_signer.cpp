@@ -1,0 +1,185 @@
+#include "weibo/request_signer.h"
+
+#include <random>
+#include <vector>
+
+#include "platform/codepage.h"
+#include "weibo/script_helpers.h"
+
+namespace nimbo::weibo {
+namespace {
+
+// Names whose values the KnownParams mode signs, in the order it visits them.
+constexpr std::string_view kKnownNames[] = {
+    "status",     "in_reply_to_status_id", "id",        "is_comment", "comment",   "cid",
+    "without_mention", "comment_ori",      "user_id",   "remark",     "text",      "screen_name",
+    "cursor",     "count",                 "since_id",  "max_id",     "page",      "base_app",
+    "feature",    "ids",                   "source_id", "source_screen_name", "target_id", "target_screen_name",
+    "pic",        "pic_id",                "url",       "trend_name", "trend_id",  "q",
+    "type",       "range",                 "url_short"};
+
+void replaceAll(Text& text, std::string_view from, std::string_view to) {
+  for (size_t at = 0; (at = text.find(from, at)) != Text::npos; at += to.size()) text.replace(at, from.size(), to);
+}
+
+Text oauthHead(const OAuthValues& o) {
+  return "oauth_consumer_key%3D" + o.appKey + "%26oauth_nonce%3D" + o.nonce +
+         "%26oauth_signature_method%3DHMAC-SHA1%26oauth_timestamp%3D" + o.timestamp;
+}
+
+// The six OAuth pieces of the sorted modes, joined by commas.
+Text oauthList(const OAuthValues& o) {
+  return "oauth_consumer_key%3D" + o.appKey + ",oauth_nonce%3D" + o.nonce + ",oauth_signature_method%3DHMAC-SHA1" +
+         ",oauth_timestamp%3D" + o.timestamp + ",oauth_token%3D" + o.token + ",oauth_version%3D1.0a";
+}
+
+Text afterFirstEquals(std::string_view params) {
+  const size_t eq = params.find('=');
+  return Text(eq == std::string_view::npos ? params : params.substr(eq + 1));
+}
+
+Text knownParams(std::string_view params, const OAuthValues& oauth) {
+  std::vector<std::pair<std::string_view, std::string_view>> pairs;
+  for (size_t start = 0; start <= params.size();) {
+    const size_t amp = params.find('&', start);
+    const std::string_view pair = params.substr(start, amp == std::string_view::npos ? std::string_view::npos : amp - start);
+    const size_t eq = pair.find('=');
+    pairs.emplace_back(pair.substr(0, eq), eq == std::string_view::npos ? std::string_view() : pair.substr(eq + 1));
+    if (amp == std::string_view::npos) break;
+    start = amp + 1;
+  }
+  // The ids value takes its place in the order under a stand-in and is put back after sorting.
+  static const Text kIdsMarker = codepage::utf8ToGbk("这只是.个替换");
+  Text ids;
+  Text pieces;
+  for (std::string_view name : kKnownNames) {
+    for (const auto& [n, value] : pairs) {
+      if (n != name) continue;
+      if (!value.empty()) {
+        pieces += ',';
+        if (name == "ids") {
+          ids = Text(value);
+          pieces += "ids%3D" + kIdsMarker;
+        } else {
+          pieces += Text(name) + "%3D" + urlEncode(value);
+        }
+      }
+      break;
+    }
+  }
+  // Without pieces the list ends in an empty one, which sorts first and leaves a leading "%26".
+  Text list = oauthList(oauth) + (pieces.empty() ? Text(",") : pieces);
+  Text sorted = sortParams(list);
+  replaceAll(sorted, kIdsMarker, ids);
+  if (sorted.compare(0, 3, "%26") == 0) sorted.erase(0, 3);
+  return sorted;
+}
+
+}  // namespace
+
+const Text& signerGuard() {
+  static const Text guard = codepage::utf8ToGbk("Nimbo.RequestSigner#init@guard:2011v1.0/签名守");
+  return guard;
+}
+
+Text signatureBaseString(SignMode mode, std::string_view method, std::string_view url, std::string_view params,
+                         const OAuthValues& o) {
+  const Text prefix = Text(method) + "&" + urlEncode(url) + "&";
+  const Text version = "%26oauth_version%3D1.0a";
+  const Text tokenPiece = "%26oauth_token%3D" + o.token;
+  switch (mode) {
+    case SignMode::RequestToken:
+      return prefix + oauthHead(o) + version;
+    case SignMode::AccessToken:
+      return prefix + oauthHead(o) + tokenPiece + "%26oauth_verifier%3D" + o.verifier + version;
+    case SignMode::TokenOnly:
+      return prefix + oauthHead(o) + tokenPiece + version;
+    case SignMode::SortedParams: {
+      Text list = oauthList(o);
+      if (!params.empty()) {
+        Text extra(params);
+        replaceAll(extra, "=", "%3D");
+        replaceAll(extra, "&", ",");
+        list += "," + extra;
+      }
+      return prefix + sortParams(list);
+    }
+    case SignMode::KnownParams:
+      return prefix + knownParams(params, o);
+    case SignMode::IdsParam:
+      return prefix + "ids%3D" + urlEncode(urlEncode(afterFirstEquals(params))) + "%26" + oauthHead(o) + tokenPiece +
+             version;
+    case SignMode::TagsParam: {
+      Text tags = afterFirstEquals(params);
+      replaceAll(tags, ",", urlEncode(","));
+      return prefix + oauthHead(o) + tokenPiece + version + "%26tags%3D" + urlEncode(tags);
+    }
+    case SignMode::PresignedTail:
+      return prefix + oauthHead(o) + tokenPiece + version + "%26" + Text(params);
+  }
+  return {};
+}
+
+RequestSigner::RequestSigner(std::shared_ptr<HttpExchanger> exchanger) : requester_(std::move(exchanger)) {
+  unixTime_ = [] { return unixTime(); };
+  nonce_ = [] {
+    // A proper random source: the nonce must not repeat between calls or runs.
+    static thread_local std::mt19937 generator{std::random_device{}()};
+    const unsigned value = generator() & 0x7FFFFFFFu;
+    return md5Text(std::to_string(value) + unixTime(), kMd5Hex);
+  };
+}
+
+void RequestSigner::init(std::string_view guard, std::string_view appSecret, std::string_view tokenSecret,
+                         std::string_view appKey) {
+  if (guard != signerGuard()) return;
+  appSecret_ = Text(appSecret);
+  tokenSecret_ = Text(tokenSecret);
+  appKey_ = Text(appKey);
+  ready_ = true;
+}
+
+void RequestSigner::reset() {
+  appSecret_.clear();
+  tokenSecret_.clear();
+  appKey_.clear();
+  ready_ = false;
+}
+
+WebResponse RequestSigner::call(std::string_view url, std::string_view verifier, std::string_view token, SignMode mode,
+                                std::string_view method, std::string_view params, std::string_view extra) {
+  if (!extra.empty()) return {};
+  return sign(url, verifier, token, mode, method, params, !params.empty(), params);
+}
+
+WebResponse RequestSigner::callWithQuery(std::string_view url, std::string_view token, SignMode mode,
+                                         std::string_view method, std::string_view query, std::string_view baseParams) {
+  return sign(url, {}, token, mode, method, baseParams, true, query);
+}
+
+WebResponse RequestSigner::sign(std::string_view url, std::string_view verifier, std::string_view token, SignMode mode,
+                                std::string_view method, std::string_view baseParams, bool headerForm,
+                                std::string_view sendQuery) {
+  if (!ready_) return {};
+  token_ = Text(token);
+  OAuthValues o{appKey_, {}, unixTime_(), token_, Text(verifier)};
+  o.nonce = nonce_();
+  // The query form always goes out as a GET, so that is the method it signs: a signature over
+  // another method than the one sent is one the service refuses.
+  const Text verb = !headerForm || method.empty() ? Text("GET") : Text(method);
+  const Text signature = signBaseString(signatureBaseString(mode, verb, url, baseParams, o), appSecret_ + "&" + tokenSecret_);
+  if (headerForm) {
+    const Text authorization = "OAuth oauth_consumer_key=\"" + o.appKey + "\",oauth_signature_method=\"HMAC-SHA1\"" +
+                               ",oauth_timestamp=\"" + o.timestamp + "\",oauth_nonce=\"" + o.nonce +
+                               "\",oauth_version=\"1.0a\",oauth_token=\"" + o.token + "\",oauth_signature=\"" +
+                               signature + "\"";
+    return requester_.send(Text(url) + "?" + Text(sendQuery), verb, authorization, false, {}, 0);
+  }
+  Text query = "?oauth_consumer_key=" + o.appKey + "&oauth_signature_method=HMAC-SHA1&oauth_timestamp=" +
+               o.timestamp + "&oauth_nonce=" + o.nonce + "&oauth_version=1.0a&oauth_signature=" + signature;
+  if (mode == SignMode::AccessToken) query += "&oauth_token=" + o.token + "&oauth_verifier=" + o.verifier;
+  else if (mode != SignMode::RequestToken) query += "&oauth_token=" + o.token;
+  return requester_.send(Text(url) + query, "GET", {}, false, {}, 0);
+}
+
+}  // namespace nimbo::weibo
