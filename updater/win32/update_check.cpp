@@ -15,13 +15,6 @@
 namespace nimbo::updater::win32 {
 namespace {
 
-std::filesystem::path programFolder() {
-  std::wstring path(32768, L'\0');
-  const DWORD n = GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
-  path.resize(n);
-  return std::filesystem::path(path).parent_path();
-}
-
 void check() noexcept {
   try {
     const std::filesystem::path folder = programFolder();

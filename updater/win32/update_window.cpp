@@ -18,13 +18,6 @@ constexpr wchar_t kUpdatingText[] = L"Nimbo有最新版本，正在更新...";
 constexpr wchar_t kRestartingText[] = L"更新成功，即将重新启动Nimbo";
 constexpr COLORREF kBackground = RGB(0x1E, 0x2A, 0x3A);
 
-std::filesystem::path programFolder() {
-  std::wstring path(32768, L'\0');
-  const DWORD n = GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
-  path.resize(n);
-  return std::filesystem::path(path).parent_path();
-}
-
 // The key built in at compile time; all zero (nothing verifies) when the build was given none.
 std::array<unsigned char, 64> builtInKey() {
   std::array<unsigned char, 64> key{};

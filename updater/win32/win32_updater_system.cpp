@@ -256,6 +256,13 @@ class Exchange {
 
 }  // namespace
 
+std::filesystem::path programFolder() {
+  std::wstring path(32768, L'\0');
+  const DWORD n = GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
+  path.resize(n);
+  return std::filesystem::path(path).parent_path();
+}
+
 Win32UpdaterSystem::Win32UpdaterSystem(std::filesystem::path folder, HWND window, HANDLE stopEvent, const PublicKey& key)
     : folder_(std::move(folder)), window_(window), stop_(stopEvent), key_(key) {}
 

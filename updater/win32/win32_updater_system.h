@@ -37,6 +37,9 @@ using nimbo::win32::UniqueKernelHandle;
 // ECDSA P-256 public key as raw X || Y; all zero means "no key", and then nothing verifies.
 using PublicKey = std::array<unsigned char, 64>;
 
+// The folder of the running program's executable: both programs' program folder.
+std::filesystem::path programFolder();
+
 class Win32UpdaterSystem final : public UpdaterSystem {
  public:
   // `folder`: the program folder every file name is joined to. `window` receives the messages of
