@@ -8,6 +8,7 @@
 #include <map>
 #include <string>
 
+#include "tests/win32/devserver_client.h"
 #include "weibo/request_signer.h"
 #include "weibo/script_helpers.h"
 #include "weibo/web_requester.h"
@@ -15,11 +16,7 @@
 namespace nimbo::weibo {
 namespace {
 
-std::string devserver() {
-  char value[512] = {};
-  const DWORD n = GetEnvironmentVariableA("NIMBO_DEVSERVER", value, sizeof value);
-  return n > 0 && n < sizeof value ? std::string(value, n) : std::string();
-}
+std::string devserver() { return nimbo::test::devserverUrl(); }
 
 // "a=1&b=2" as a map.
 std::map<std::string, std::string> form(const std::string& text) {

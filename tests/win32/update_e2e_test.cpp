@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/win32/devserver_client.h"
+
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
@@ -32,33 +34,7 @@ std::string readAll(const fs::path& p) {
 
 // One request to devserver's control interface; the body of the answer, empty on failure.
 std::string control(const std::string& method, const std::string& url, const std::string& body = "") {
-  std::string out;
-  HINTERNET net = InternetOpenA("nimbo-test", INTERNET_OPEN_TYPE_DIRECT, nullptr, nullptr, 0);
-  if (!net) return out;
-  URL_COMPONENTSA parts{};
-  parts.dwStructSize = sizeof parts;
-  char host[256] = {}, path[2048] = {};
-  parts.lpszHostName = host;
-  parts.dwHostNameLength = sizeof host;
-  parts.lpszUrlPath = path;
-  parts.dwUrlPathLength = sizeof path;
-  if (InternetCrackUrlA(url.c_str(), 0, 0, &parts)) {
-    HINTERNET conn = InternetConnectA(net, host, parts.nPort, nullptr, nullptr, INTERNET_SERVICE_HTTP, 0, 0);
-    HINTERNET req = conn ? HttpOpenRequestA(conn, method.c_str(), path, nullptr, nullptr, nullptr,
-                                            INTERNET_FLAG_RELOAD | INTERNET_FLAG_NO_CACHE_WRITE, 0)
-                         : nullptr;
-    const char* headers = "Content-Type: application/json\r\n";
-    if (req && HttpSendRequestA(req, headers, static_cast<DWORD>(-1), const_cast<char*>(body.data()),
-                                static_cast<DWORD>(body.size()))) {
-      char buf[8192];
-      DWORD n = 0;
-      while (InternetReadFile(req, buf, sizeof buf, &n) && n > 0) out.append(buf, n);
-    }
-    if (req) InternetCloseHandle(req);
-    if (conn) InternetCloseHandle(conn);
-  }
-  InternetCloseHandle(net);
-  return out;
+  return nimbo::test::devserverRequest(method, url, body).body;
 }
 
 std::vector<DWORD> processesNamed(const wchar_t* name) {
@@ -90,10 +66,9 @@ fs::path exeFolder() {
 }
 
 TEST(UpdateEndToEnd, TarnStartsTheUpdaterWhichResumesSwapsAndRestarts) {
-  const char* dev = std::getenv("NIMBO_DEVSERVER");
+  const std::string server = nimbo::test::devserverUrl();
   const char* publishedPath = std::getenv("NIMBO_PUBLISHED_TARN");
-  if (!dev || !publishedPath) GTEST_SKIP() << "needs NIMBO_DEVSERVER and NIMBO_PUBLISHED_TARN (scripts/test.sh sets them)";
-  const std::string server = dev;
+  if (server.empty() || !publishedPath) GTEST_SKIP() << "needs NIMBO_DEVSERVER and NIMBO_PUBLISHED_TARN (scripts/test.sh sets them)";
   // The published file lives on the Linux side; Wine maps it under drive Z:.
   const std::string published = readAll(fs::path("Z:" + std::string(publishedPath)));
   ASSERT_GT(published.size(), 100000u);

@@ -23,6 +23,7 @@
 
 #include "platform/codepage.h"
 #include "platform/files.h"
+#include "tests/win32/devserver_client.h"
 #include "updater/win32/win32_updater_system.h"
 
 namespace {
@@ -112,74 +113,12 @@ class ProgramFolder : public ::testing::Test {
 
 // --- devserver -------------------------------------------------------------------------------
 
-void closeInternet(HINTERNET handle) noexcept { InternetCloseHandle(handle); }
-using UniqueInternet =
-    nimbo::updater::win32::UniqueHandle<nimbo::updater::win32::NullableHandleTraits<HINTERNET, &closeInternet>>;
+using nimbo::test::HttpResult;
+using nimbo::test::jsonStrings;
 
-struct HttpResult {
-  int status = 0;
-  std::string body;
-};
-
-// A request to devserver made apart from the code under test, for its control interface.
 HttpResult httpRequest(const std::string& base, const wchar_t* method, const std::string& path,
                        const std::string& body = {}) {
-  HttpResult result;
-  const std::string hostPort = base.substr(base.find("//") + 2);
-  const std::size_t colon = hostPort.find(':');
-  const std::wstring host = widen(hostPort.substr(0, colon));
-  const auto port = static_cast<INTERNET_PORT>(colon == std::string::npos ? 80 : std::stoi(hostPort.substr(colon + 1)));
-  UniqueInternet session(InternetOpenW(L"nimbo-test", INTERNET_OPEN_TYPE_DIRECT, nullptr, nullptr, 0));
-  if (!session) return result;
-  UniqueInternet connection(
-      InternetConnectW(session.get(), host.c_str(), port, nullptr, nullptr, INTERNET_SERVICE_HTTP, 0, 0));
-  if (!connection) return result;
-  UniqueInternet request(HttpOpenRequestW(connection.get(), method, widen(path).c_str(), nullptr, nullptr, nullptr,
-                                          INTERNET_FLAG_RELOAD | INTERNET_FLAG_NO_CACHE_WRITE, 0));
-  if (!request) return result;
-  const wchar_t* type = L"Content-Type: application/json\r\n";
-  if (!HttpSendRequestW(request.get(), type, static_cast<DWORD>(-1), const_cast<char*>(body.data()),
-                        static_cast<DWORD>(body.size())))
-    return result;
-  DWORD status = 0;
-  DWORD size = sizeof status;
-  HttpQueryInfoW(request.get(), HTTP_QUERY_STATUS_CODE | HTTP_QUERY_FLAG_NUMBER, &status, &size, nullptr);
-  result.status = static_cast<int>(status);
-  char buffer[8192];
-  DWORD got = 0;
-  while (InternetReadFile(request.get(), buffer, sizeof buffer, &got) && got > 0) result.body.append(buffer, got);
-  return result;
-}
-
-// Every string value of `key` in devserver's JSON, in order (only the escapes JSON allows).
-std::vector<std::string> jsonStrings(const std::string& json, const std::string& key) {
-  std::vector<std::string> values;
-  const std::string marker = "\"" + key + "\": \"";
-  for (std::size_t at = json.find(marker); at != std::string::npos; at = json.find(marker, at)) {
-    at += marker.size();
-    std::string value;
-    while (at < json.size() && json[at] != '"') {
-      char c = json[at++];
-      if (c == '\\' && at < json.size()) {
-        const char e = json[at++];
-        switch (e) {
-          case 'n': c = '\n'; break;
-          case 'r': c = '\r'; break;
-          case 't': c = '\t'; break;
-          case 'b': c = '\b'; break;
-          case 'f': c = '\f'; break;
-          case 'u':
-            c = static_cast<char>(std::stoi(json.substr(at, 4), nullptr, 16));  // ASCII is all we look at
-            at += 4;
-            break;
-          default: c = e;
-        }
-      }
-      value += c;
-    }
-    values.push_back(value);
-  }
-  return values;
+  return nimbo::test::devserverRequest(std::string(method, method + wcslen(method)), base + path, body);
 }
 
 std::vector<std::string> lines(const std::string& text) {

@@ -13,45 +13,17 @@
 #include <vector>
 
 #include "platform/win32/unique_handle.h"
+#include "tests/win32/devserver_client.h"
 #include "weibo/web_requester.h"
 
 namespace nimbo::weibo {
 namespace {
 
-void closeInternet(HINTERNET handle) noexcept { InternetCloseHandle(handle); }
-using UniqueInternet = nimbo::win32::UniqueHandle<nimbo::win32::NullableHandleTraits<HINTERNET, &closeInternet>>;
-
-std::string devserver() {
-  char value[256];
-  const DWORD n = GetEnvironmentVariableA("NIMBO_DEVSERVER", value, sizeof value);
-  return n > 0 && n < sizeof value ? std::string(value, n) : std::string();
-}
+std::string devserver() { return nimbo::test::devserverUrl(); }
 
 // devserver's control interface, reached apart from the code under test.
 std::string control(const char* verb, const std::string& path, const std::string& json = {}) {
-  UniqueInternet session(InternetOpenA("nimbo-test", INTERNET_OPEN_TYPE_DIRECT, nullptr, nullptr, 0));
-  UniqueInternet request(session ? InternetOpenUrlA(session.get(), (devserver() + path).c_str(), nullptr, 0,
-                                                    INTERNET_FLAG_RELOAD, 0)
-                                 : nullptr);
-  if (json.empty()) {
-    if (!request) return {};
-  } else {
-    // A body needs the connect-and-open form.
-    const std::string hostPort = devserver().substr(7);
-    const auto colon = hostPort.find(':');
-    UniqueInternet connection(InternetConnectA(session.get(), hostPort.substr(0, colon).c_str(),
-                                               static_cast<INTERNET_PORT>(std::stoi(hostPort.substr(colon + 1))), "",
-                                               "", INTERNET_SERVICE_HTTP, 0, 0));
-    request.reset(HttpOpenRequestA(connection.get(), verb, path.c_str(), nullptr, nullptr, nullptr, INTERNET_FLAG_RELOAD, 0));
-    if (!request || !HttpSendRequestA(request.get(), nullptr, 0, const_cast<char*>(json.data()),
-                                      static_cast<DWORD>(json.size())))
-      return {};
-  }
-  std::string body;
-  char chunk[4096];
-  DWORD got = 0;
-  while (InternetReadFile(request.get(), chunk, sizeof chunk, &got) && got > 0) body.append(chunk, got);
-  return body;
+  return nimbo::test::devserverRequest(verb, devserver() + path, json).body;
 }
 
 // The raw header lines and body of the one logged request whose path (query included) is `path`.
@@ -62,19 +34,8 @@ struct Logged {
 };
 // Pulls one JSON string value, undoing the escapes devserver writes for the ASCII we send.
 std::string jsonValue(const std::string& json, const std::string& key) {
-  const std::string marker = "\"" + key + "\": \"";
-  std::size_t at = json.find(marker);
-  if (at == std::string::npos) return "<missing>";
-  std::string value;
-  for (at += marker.size(); at < json.size() && json[at] != '"'; ++at) {
-    char c = json[at];
-    if (c == '\\') {
-      const char e = json[++at];
-      c = e == 'r' ? '\r' : e == 'n' ? '\n' : e;
-    }
-    value += c;
-  }
-  return value;
+  const std::vector<std::string> values = nimbo::test::jsonStrings(json, key);
+  return values.empty() ? "<missing>" : values.front();
 }
 Logged logged(const std::string& path) {
   std::string query = path;

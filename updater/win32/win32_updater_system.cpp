@@ -13,6 +13,7 @@
 
 #include "platform/codepage.h"
 #include "platform/files.h"
+#include "platform/win32/unique_internet.h"
 #include "updater/win32/update_messages.h"
 
 #ifndef BCRYPT_SUCCESS
@@ -31,15 +32,13 @@
 namespace nimbo::updater::win32 {
 namespace {
 
-void closeInternet(HINTERNET handle) noexcept { InternetCloseHandle(handle); }
 void closeAlgorithm(BCRYPT_ALG_HANDLE handle) noexcept { BCryptCloseAlgorithmProvider(handle, 0); }
 void destroyHash(BCRYPT_HASH_HANDLE handle) noexcept { BCryptDestroyHash(handle); }
 void destroyKey(BCRYPT_KEY_HANDLE handle) noexcept { BCryptDestroyKey(handle); }
-using InternetTraits = NullableHandleTraits<HINTERNET, &closeInternet>;
 using AlgorithmTraits = NullableHandleTraits<BCRYPT_ALG_HANDLE, &closeAlgorithm>;
 using HashTraits = NullableHandleTraits<BCRYPT_HASH_HANDLE, &destroyHash>;
 using KeyTraits = NullableHandleTraits<BCRYPT_KEY_HANDLE, &destroyKey>;
-using UniqueInternet = UniqueHandle<InternetTraits>;
+using nimbo::win32::UniqueInternet;
 
 constexpr DWORD kPieceSize = 10240;
 // One read takes whatever has arrived, up to this much, and hands it on in pieces of at most

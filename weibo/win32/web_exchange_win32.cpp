@@ -14,7 +14,7 @@
 #include <mutex>
 #include <thread>
 
-#include "platform/win32/unique_handle.h"
+#include "platform/win32/unique_internet.h"
 #include "weibo/web_requester.h"
 
 namespace nimbo::weibo {
@@ -24,8 +24,7 @@ using nimbo::win32::NullableHandleTraits;
 using nimbo::win32::UniqueHandle;
 using nimbo::win32::UniqueKernelHandle;
 
-void closeInternet(HINTERNET handle) noexcept { InternetCloseHandle(handle); }
-using UniqueInternet = UniqueHandle<NullableHandleTraits<HINTERNET, &closeInternet>>;
+using nimbo::win32::UniqueInternet;
 
 constexpr char kAgent[] = "Mozilla/4.0 (compatible; MSIE 6.0; Windows NT 5.0)";
 constexpr DWORD kChunk = 2048;
