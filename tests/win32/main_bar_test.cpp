@@ -1,5 +1,4 @@
 // tarn.exe and update.exe started as real processes: the bar appears where it belongs and the
-#include "nimbo_version.h"
 // program ends when the bar is closed.
 #include <windows.h>
 
@@ -7,6 +6,7 @@
 
 #include <string>
 
+#include "nimbo_version.h"
 #include "shell/main_bar_layout.h"
 
 namespace {
@@ -61,13 +61,14 @@ HWND findBar(DWORD pid) {
 TEST(TarnProgram, ShowsTheBarAtItsStartPlaceAndEndsWhenClosed) {
   Process tarn;
   ASSERT_TRUE(tarn.start(NIMBO_TARN_EXE));
+  // The window exists a moment before it is shown: wait for both.
   HWND bar = nullptr;
-  for (int i = 0; i < 200 && !bar; ++i) {
+  for (int i = 0; i < 200 && !(bar && IsWindowVisible(bar)); ++i) {
     Sleep(50);
     bar = findBar(tarn.pi.dwProcessId);
   }
   ASSERT_NE(bar, nullptr) << "no bar window within 10 s";
-  EXPECT_TRUE(IsWindowVisible(bar));
+  EXPECT_TRUE(IsWindowVisible(bar)) << "bar not shown within 10 s";
   RECT rc;
   ASSERT_TRUE(GetWindowRect(bar, &rc));
   EXPECT_EQ(rc.left, nimbo::shell::kMainBarStartLeft);
