@@ -14,6 +14,7 @@
 #include "platform/codepage.h"
 #include "platform/files.h"
 #include "platform/win32/unique_internet.h"
+#include "platform/win32/wide_text.h"
 #include "updater/win32/update_messages.h"
 
 #ifndef BCRYPT_SUCCESS
@@ -52,11 +53,6 @@ constexpr DWORD kEndProcessWaitMs = 5000;
 constexpr DWORD kConnectTimeoutMs = 30000;
 constexpr DWORD kReceiveTimeoutMs = 60000;
 constexpr DWORD kCacheFlags = INTERNET_FLAG_RELOAD | INTERNET_FLAG_NO_CACHE_WRITE | INTERNET_FLAG_PRAGMA_NOCACHE;
-
-std::wstring wide(std::string_view gbk) {
-  const std::u16string text = codepage::gbkToUtf16(gbk);
-  return std::wstring(text.begin(), text.end());
-}
 
 bool signalled(HANDLE event) { return event != nullptr && WaitForSingleObject(event, 0) == WAIT_OBJECT_0; }
 
@@ -265,13 +261,15 @@ std::filesystem::path programFolder() {
 Win32UpdaterSystem::Win32UpdaterSystem(std::filesystem::path folder, HWND window, HANDLE stopEvent, const PublicKey& key)
     : folder_(std::move(folder)), window_(window), stop_(stopEvent), key_(key) {}
 
-std::filesystem::path Win32UpdaterSystem::pathOf(const std::string& name) const { return folder_ / wide(name); }
+std::filesystem::path Win32UpdaterSystem::pathOf(const std::string& name) const {
+  return folder_ / nimbo::win32::wideFromGbk(name);
+}
 
 Bytes Win32UpdaterSystem::fetch(const std::string& url) {
   Bytes body;
   std::uint64_t announced = 0;
   const DownloadEnd end = Exchange::run(
-      stop_, wide(url), {},
+      stop_, nimbo::win32::wideFromGbk(url), {},
       [&](const Answer& answer) {
         announced = answer.contentLength;
         return answer.status == 200 && announced <= kMaxFetchSize;
@@ -289,7 +287,7 @@ Bytes Win32UpdaterSystem::fetch(const std::string& url) {
 DownloadEnd Win32UpdaterSystem::download(const std::string& url, std::uint64_t offset,
                                          const std::function<bool(const Answer&)>& onAnswer,
                                          const std::function<bool(std::string_view)>& onPiece) {
-  return Exchange::run(stop_, wide(url), downloadHeaders(offset), onAnswer, onPiece);
+  return Exchange::run(stop_, nimbo::win32::wideFromGbk(url), downloadHeaders(offset), onAnswer, onPiece);
 }
 
 std::optional<Bytes> Win32UpdaterSystem::readFile(const std::string& name) {
@@ -402,7 +400,7 @@ bool Win32UpdaterSystem::verifySignature(const Sha256& digest, const Signature& 
 }
 
 void Win32UpdaterSystem::endProcess(const std::string& exeName) {
-  const std::wstring wanted = wide(exeName);
+  const std::wstring wanted = nimbo::win32::wideFromGbk(exeName);
   HANDLE rawSnapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
   if (rawSnapshot == INVALID_HANDLE_VALUE) return;
   UniqueKernelHandle snapshot(rawSnapshot);
