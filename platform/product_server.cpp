@@ -15,4 +15,12 @@ std::string serverUrl(std::string_view path) { return serverRoot() + std::string
 
 std::string updateFolderUrl() { return serverUrl("/update/"); }
 
+std::string usagePingUrl() { return serverUrl("/tongji.html"); }
+
+std::string loginPageUrl() { return serverUrl("/sina1/"); }
+
+std::string sharePictureUrl(std::string_view path) { return serverUrl(path); }
+
+std::string webSiteUrl() { return serverRoot(); }
+
 }  // namespace nimbo::product

@@ -1,0 +1,66 @@
+// Where every window and control of the shell is, as data: designer names, places, sizes and
+// the short captions and tool tips that stand in for the artwork until the image toolkit draws
+// the controls. Shared by the core (which places and sizes) and the fronts (which create).
+// Texts here are UTF-8 source literals (fronts show them; the core never sends them to the Ui).
+#pragma once
+
+#include <span>
+#include <string_view>
+
+#include "shell/main_bar_layout.h"
+#include "shell/shell_types.h"
+
+namespace nimbo::shell {
+
+enum class ControlKind : unsigned char { Button, Label, PictureBox, Browser, AnimatedPicture };
+
+struct ControlSpec {
+  Control control;
+  std::string_view designerName;  // the designer's name where a Part gives one, else a role name
+  Rect place;                     // client coordinates of its window, as designed
+  ControlKind kind;
+  bool visible;                  // shown when its window is created
+  std::string_view caption;      // short caption of the plain front (UTF-8)
+  std::string_view toolTip;      // tool tip of the plain front (UTF-8); empty: none
+};
+
+struct WindowSpec {
+  Window window;
+  std::string_view name;  // role name, English (Part 1.1)
+  int width;
+  int height;
+};
+
+// All windows with their designer sizes (browser windows: the designer form's 380 x 250).
+std::span<const WindowSpec> windowSpecs();
+const WindowSpec& windowSpec(Window window);
+std::string_view windowName(Window window);
+
+// All controls of one window, in creation order.
+std::span<const ControlSpec> controlSpecs(Window window);
+// The spec of one control; nullptr when the window has no such control.
+const ControlSpec* controlSpec(const Control& control);
+
+inline constexpr int kPanelWidth = 370;
+inline constexpr int kPanelHeight = 333;
+inline constexpr int kPopupWidth = 350;       // ProfileFrame, ExitConfirm, SettingsWindow
+inline constexpr int kPopupHeight = 65;
+inline constexpr int kProfileCardWidth = 315;
+inline constexpr int kBadgeWidth = 60;
+inline constexpr int kBadgeHeight = 89;
+inline constexpr int kToastWidth = 350;
+inline constexpr int kToastHeight = 38;
+inline constexpr Point kToastPlace{50, 50};  // its designer place; the shell never moves it
+inline constexpr int kBrowserDesignWidth = 380;
+inline constexpr int kBrowserDesignHeight = 250;
+
+// Where the avatar and its frame go once a user is signed in (Part 1.4); hidden they are 0 x 0.
+inline constexpr Rect kAvatarShown{7, 28, 50, 50};
+inline constexpr Rect kAvatarFrameShown{6, 27, 52, 52};
+
+// The category panel of a bar button, and the reverse. MainBar buttons other than the four
+// category buttons have no panel.
+bool isCategoryPanel(Window window);
+bool isBrowserWindow(Window window);
+
+}  // namespace nimbo::shell

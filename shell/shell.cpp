@@ -1,0 +1,533 @@
+#include "shell/shell.h"
+
+#include <cstdlib>
+
+#include "platform/product_server.h"
+#include "shell/gbk.h"
+#include "shell/layout.h"
+#include "shell/main_bar_layout.h"
+
+namespace nimbo::shell {
+namespace {
+
+constexpr int kDockFirstTickMs = 3000;
+constexpr int kDockTickMs = 100;
+constexpr int kToastTickMs = 1000;
+constexpr int kToastLastTick = 5;
+constexpr int kGreetingTicks = 2;
+constexpr int kFadeSteps = 70;
+
+constexpr std::initializer_list<Window> kPanels{Window::MusicPanel, Window::VideoPanel, Window::ShoppingPanel,
+                                                Window::LifePanel};
+
+Control barControl(Role role) { return {Window::MainBar, role, 0}; }
+
+Text spaces(int n) { return Text(static_cast<std::size_t>(n), ' '); }
+
+// The buttons of MainBar that get a PngButton at start-up (Part 1.1, step 7).
+constexpr Role kBarButtons[] = {Role::MusicButton, Role::VideoButton,    Role::ShoppingButton, Role::LifeButton,
+                                Role::PlayerPicture, Role::PinButton,     Role::LoginButton,    Role::PreviousButton,
+                                Role::PlayStopButton, Role::NextButton,   Role::CloseButton,    Role::SettingsButton,
+                                Role::HideButton};
+
+}  // namespace
+
+ShellConfig defaultShellConfig() {
+  ShellConfig config;
+  config.usagePingUrl = product::usagePingUrl();
+  config.webSite = product::webSiteUrl();
+  config.serverRoot = product::serverRoot();
+  config.weiboShareRoot = "https://service.weibo.com";
+  if (const char* env = std::getenv("NIMBO_WEIBO_SHARE_ROOT"); env && *env) config.weiboShareRoot = env;
+  while (!config.weiboShareRoot.empty() && config.weiboShareRoot.back() == '/') config.weiboShareRoot.pop_back();
+  return config;
+}
+
+Shell::Shell(Ui& ui, SettingsFiles& settings, Desktop& desktop, ShellConfig config)
+    : ui_(ui), settings_(settings), desktop_(desktop), config_(std::move(config)) {}
+
+Rect Shell::bar() const { return ui_.windowRect(Window::MainBar); }
+
+// ---- Part 1.1: start-up ----
+
+void Shell::onCreated() {
+  UnreadCounts counts{};  // 1. a fresh record, all six texts empty
+  readConfig();           // 2.
+  desktop_.startUpdateCheck();  // 3. not waited for
+
+  // 4. CountBadge, owned by MainBar.
+  const Rect b = bar();
+  ui_.createWindow(Window::CountBadge, {b.left + 2, b.top + b.height - 154, kBadgeWidth, kBadgeHeight},
+                   Window::MainBar, true);
+  // 5. The bar's PngWindow: kept as a setting until the toolkit draws it.
+  // 6. The five counts read "0", white.
+  for (int i = 0; i < 5; ++i) counts[static_cast<std::size_t>(i)] = "0";
+  recolourCounts(counts);
+  for (int i = 0; i < 5; ++i) ui_.setText({Window::CountBadge, Role::CountLabel, i}, "0");
+  // 7. Button pictures; the play/stop button shows "play"; the two labels are white.
+  for (Role role : kBarButtons) ui_.setPictures(barControl(role), Pictures::Normal);
+  ui_.setPictures(barControl(Role::PlayStopButton), Pictures::Play);
+  ui_.setTextColour(barControl(Role::ChannelLabel), kWhite);
+  ui_.setTextColour(barControl(Role::BottomLabel), kWhite);
+  ui_.refreshSkin(Window::MainBar);  // 8.
+  ui_.moveWindow(Window::MainBar, {kMainBarStartLeft, kMainBarDesignerTop + 15});  // 9.
+  createPopups();  // 10.
+  // 11. The greeting, shortened to about two seconds.
+  restartToast();
+  state_.toastTicks = kGreetingTicks;
+  ui_.setText({Window::ToastWindow, Role::ToastText}, spaces(17) + "Hello,Nimbo!" + spaces(20));
+  ui_.showTrayIcon(gbk("Nimbo，让生活更精彩"));  // 12.
+  ui_.navigate(Window::MainBar, config_.usagePingUrl);  // 13. the usage ping
+  ui_.setTimer(Timer::DockTimer, kDockFirstTickMs);     // 14.
+  // 15. The record is discarded. MainBar is shown now that it is set up.
+  ui_.showWindow(Window::MainBar, true);
+}
+
+void Shell::readConfig() {
+  state_.autorun = settings_.read(kConfigIni, "config", "autorun");
+  if (state_.autorun.empty()) state_.autorun = "0";
+  state_.message = settings_.read(kConfigIni, "config", "message");
+  if (state_.message.empty()) state_.message = "1";
+}
+
+void Shell::createPopups() {
+  for (Window w : {Window::MusicPanel, Window::ShoppingPanel, Window::VideoPanel, Window::LifePanel,
+                   Window::ProfileFrame, Window::ProfileCard, Window::ExitConfirm, Window::ToastWindow,
+                   Window::SettingsWindow}) {
+    const WindowSpec& spec = windowSpec(w);
+    const std::optional<Window> owner =
+        w == Window::ProfileCard ? std::optional<Window>(Window::ProfileFrame) : std::nullopt;
+    ui_.createWindow(w, {0, 0, spec.width, spec.height}, owner, false);
+    placePopup(w);  // its "created" event
+    if (isCategoryPanel(w)) skinPanel(w);
+    if (w == Window::MusicPanel) fillChannelTable();
+  }
+}
+
+void Shell::placePopup(Window window) {
+  const Rect b = bar();
+  const int right = b.left + b.width;
+  switch (window) {
+    case Window::MusicPanel: ui_.moveWindow(window, {right, b.top + 40}); break;
+    case Window::VideoPanel: ui_.moveWindow(window, {right, b.top + 95}); break;
+    case Window::ShoppingPanel: ui_.moveWindow(window, {right, b.top + 150}); break;
+    case Window::LifePanel: ui_.moveWindow(window, {right, b.top + 205}); break;
+    case Window::ProfileFrame:
+    case Window::ProfileCard: ui_.moveWindow(window, {right, b.top + 20}); break;
+    case Window::ExitConfirm: ui_.moveWindow(window, {right, b.top + 10}); break;
+    case Window::SettingsWindow: ui_.moveWindow(window, {right, b.top + b.height - kPopupHeight}); break;
+    case Window::ToastWindow: ui_.moveWindow(window, kToastPlace); break;
+    default: break;
+  }
+}
+
+void Shell::skinPanel(Window panel) {
+  ui_.setText({panel, Role::PanelTitle}, gbk(panelTitle(panel)));
+  ui_.setTextColour({panel, Role::PanelTitle}, kWhite);
+  std::array<Text, 3> rows;
+  for (const ChannelSpec& c : panelChannels(panel)) {
+    if (c.opens == Opens::Nothing) continue;
+    ui_.setPictures({panel, Role::ChannelButton, c.position}, Pictures::Normal);
+    Text& row = rows[static_cast<std::size_t>(c.position / 4)];
+    if (!row.empty()) row += spaces(6);
+    row += gbk(c.panelText);
+  }
+  for (int r = 0; r < 3; ++r) {
+    ui_.setTextColour({panel, Role::RowLabel, r}, kWhite);
+    ui_.setText({panel, Role::RowLabel, r}, rows[static_cast<std::size_t>(r)]);
+  }
+}
+
+void Shell::fillChannelTable() {
+  state_.channelTable.clear();
+  for (const ChannelSpec& c : panelChannels(Window::MusicPanel)) {
+    ChannelRecord record;
+    record.caption = gbk(c.caption);
+    record.url = channelUrl(c);
+    record.width = c.width;
+    record.height = c.height;
+    record.panel = Window::MusicPanel;
+    record.panelButton = {Window::MusicPanel, Role::ChannelButton, c.position};
+    record.index = static_cast<int>(state_.channelTable.size()) + 1;
+    state_.channelTable.push_back(std::move(record));
+  }
+}
+
+void Shell::recolourCounts(const UnreadCounts& counts) {
+  for (int i = 0; i < 5; ++i) {
+    const Text& value = counts[static_cast<std::size_t>(i)];
+    if (value.empty()) continue;
+    ui_.setTextColour({Window::CountBadge, Role::CountLabel, i}, value == "0" ? kWhite : kRed);
+  }
+}
+
+// ---- Part 1.9: notice strip ----
+
+void Shell::showMessage(const Text& text) {
+  ui_.setText({Window::ToastWindow, Role::ToastText}, text);
+  restartToast();
+}
+
+void Shell::restartToast() {
+  ui_.showWindow(Window::ToastWindow, false);
+  ui_.setTimer(Timer::ToastTimer, 0);
+  state_.toastTicks = 0;
+  ui_.setTimer(Timer::ToastTimer, kToastTickMs);
+}
+
+void Shell::toastTick() {
+  ++state_.toastTicks;
+  ui_.showWindow(Window::ToastWindow, true);
+  if (state_.toastTicks >= kToastLastTick) {
+    ui_.setTimer(Timer::ToastTimer, 0);
+    state_.toastTicks = 0;
+    ui_.showWindow(Window::ToastWindow, false);
+  }
+}
+
+void Shell::onTimer(Timer timer) {
+  switch (timer) {
+    case Timer::DockTimer: dockTick(); break;
+    case Timer::ToastTimer: toastTick(); break;
+    case Timer::UnreadTimer:         // Part 1.5
+    case Timer::StatusTimer:         // Parts 1.4, 1.5
+    case Timer::TimelineResetTimer:  // Part 1.5
+      break;
+  }
+}
+
+// ---- Part 1.8: main window ----
+
+void Shell::dockTick() {
+  const Point c = ui_.cursorPos();
+  Rect b = bar();
+  bool popupShown = false;
+  for (Window w : {Window::MusicPanel, Window::VideoPanel, Window::ShoppingPanel, Window::LifePanel,
+                   Window::ProfileFrame, Window::ProfileCard, Window::SettingsWindow})
+    popupShown = popupShown || ui_.isWindowVisible(w);
+  const bool away = (c.x > b.width && !popupShown) || c.y < b.top || c.y > b.top + b.height;
+  if (away && b.left == 0 && state_.pinned == 0) {
+    ui_.moveWindow(Window::MainBar, {-b.width + 2, b.top});
+    b = bar();
+  }
+  if (c.x <= 2 && b.top <= c.y && c.y <= b.top + b.height && b.left != 0) {
+    ui_.showWindow(Window::MainBar, false);
+    ui_.moveWindow(Window::MainBar, {0, b.top});
+    ui_.showWindow(Window::MainBar, true);
+  }
+  ui_.setTimer(Timer::DockTimer, kDockTickMs);
+}
+
+void Shell::slideOut(int visiblePixels) {
+  const Rect b = bar();
+  ui_.moveWindow(Window::MainBar, {-b.width + visiblePixels, b.top});
+}
+
+void Shell::showOnly(std::initializer_list<Window> show, std::initializer_list<Window> hide) {
+  for (Window w : hide) ui_.showWindow(w, false);
+  for (Window w : show) ui_.showWindow(w, true);
+}
+
+void Shell::onMouseMove(const Control& control, int, int) {
+  if (control.window != Window::MainBar) return;
+  using W = Window;
+  switch (control.role) {
+    case Role::MusicButton:
+    case Role::VideoButton:
+    case Role::ShoppingButton:
+    case Role::LifeButton: {
+      const W panel = control.role == Role::MusicButton   ? W::MusicPanel
+                      : control.role == Role::VideoButton ? W::VideoPanel
+                      : control.role == Role::ShoppingButton ? W::ShoppingPanel
+                                                             : W::LifePanel;
+      for (W p : kPanels)
+        if (p != panel) ui_.showWindow(p, false);
+      showOnly({panel}, {W::ProfileFrame, W::ProfileCard, W::ExitConfirm, W::SettingsWindow});
+      break;
+    }
+    case Role::Avatar:
+    case Role::AvatarFrame:
+      showOnly({W::ProfileFrame, W::ProfileCard},
+               {W::MusicPanel, W::VideoPanel, W::ShoppingPanel, W::LifePanel, W::ExitConfirm, W::SettingsWindow});
+      break;
+    case Role::SettingsButton:
+      showOnly({W::SettingsWindow},
+               {W::MusicPanel, W::VideoPanel, W::ShoppingPanel, W::LifePanel, W::ProfileFrame, W::ProfileCard,
+                W::ExitConfirm});
+      break;
+    case Role::LoginButton:
+      showOnly({}, {W::MusicPanel, W::VideoPanel, W::ShoppingPanel, W::LifePanel, W::ProfileFrame, W::ProfileCard,
+                    W::ExitConfirm});
+      break;
+    default: break;
+  }
+}
+
+void Shell::onWindowMouseMove(Window window, int x, int y) {
+  using W = Window;
+  bool selfHidden = false;
+  if (window == W::MainBar) {
+    if (y < 0 || (300 < y && y < 490))
+      showOnly({}, {W::MusicPanel, W::VideoPanel, W::ShoppingPanel, W::LifePanel, W::ProfileFrame, W::ProfileCard,
+                    W::SettingsWindow});
+    return;
+  }
+  if (isCategoryPanel(window)) {
+    if (x >= 350 || y <= 10 || y >= 310) {
+      ui_.showWindow(window, false);
+      selfHidden = true;
+    }
+  } else if (window == W::ProfileFrame || window == W::ProfileCard) {
+    if (x >= 350 || y < -4 || y >= 60) {
+      showOnly({}, {W::ProfileFrame, W::ProfileCard});
+      selfHidden = true;
+    }
+  } else if (window == W::SettingsWindow) {
+    if (x >= 350 || y >= 60) {
+      ui_.showWindow(window, false);
+      selfHidden = true;
+    }
+  }
+  if (selfHidden && state_.pinned == 0) slideOut(2);
+}
+
+void Shell::onWindowMoved(Window window) {
+  if (window == Window::MainBar) {
+    barMoved();
+  } else if (window == Window::LifeWindow || window == Window::WebWindow) {
+    const Rect w = ui_.windowRect(window);
+    Rect browser = ui_.controlRect({window, Role::Browser});
+    browser.width = w.width - 10;
+    browser.height = w.height - 35;
+    ui_.placeControl({window, Role::Browser}, browser);
+    ui_.placeControl({window, Role::LoadingPicture}, browser);
+  }
+}
+
+void Shell::barMoved() {
+  const Rect b = bar();
+  if (ui_.windowExists(Window::CountBadge))
+    ui_.moveWindow(Window::CountBadge, {b.left + 2, b.top + b.height - 154});
+  for (Window w : {Window::ProfileFrame, Window::ProfileCard})
+    if (ui_.windowExists(w)) ui_.moveWindow(w, {b.left + b.width, b.top + 20});
+}
+
+void Shell::togglePin() {
+  if (state_.pinned == 0) {
+    state_.pinned = 1;
+    ui_.setPictures(barControl(Role::PinButton), Pictures::Pinned);
+  } else {
+    state_.pinned = 0;
+    ui_.setPictures(barControl(Role::PinButton), Pictures::Normal);
+  }
+}
+
+void Shell::onClick(const Control& control) {
+  if (control.window == Window::MainBar) {
+    switch (control.role) {
+      case Role::PinButton: togglePin(); break;
+      case Role::PreviousButton: previous(); break;
+      case Role::NextButton: next(); break;
+      case Role::PlayStopButton: playStop(); break;
+      case Role::SettingsButton: desktop_.openUrl(config_.webSite); break;
+      case Role::LoginButton: loginPressed(); break;
+      case Role::HideButton: hideToTray(); break;
+      case Role::CloseButton: askExit(); break;
+      default: break;
+    }
+    return;
+  }
+  if (isCategoryPanel(control.window) && control.role == Role::ChannelButton) {
+    openPanelChannel(control.window, control.index);
+    return;
+  }
+  if (control.role == Role::BackButton &&
+      (control.window == Window::LifeWindow || control.window == Window::WebWindow)) {
+    ui_.goBack(control.window);
+    return;
+  }
+  if (control.window == Window::SettingsWindow) settingsSwitch(control.role);
+}
+
+void Shell::onTrayClick() {}  // Part 1.6
+
+// ---- Part 1.2: channels and browsing ----
+
+void Shell::setShare(ShareKind kind, const Text& caption) {
+  state_.shareText = gbk("我正在用Nimbo") + gbk(shareVerb(kind)) + caption + gbk("感觉很不错.") + config_.webSite;
+  state_.sharePicture = config_.serverRoot + std::string(sharePicturePath(kind));
+}
+
+void Shell::startMusicChannel(int k) {
+  if (k < 1 || k > static_cast<int>(state_.channelTable.size())) return;
+  const ChannelRecord& record = state_.channelTable[static_cast<std::size_t>(k - 1)];
+  ui_.showWindow(Window::MusicPanel, false);                                // 1.
+  ui_.setPictures(barControl(Role::PlayStopButton), Pictures::Playing);    // 2.
+  state_.currentChannel = k;                                                // 3.
+  setShare(ShareKind::Listen, record.caption);                              // 4.
+  if (ui_.windowExists(Window::MediaWindow)) ui_.destroyWindow(Window::MediaWindow);  // 5.
+  ui_.createWindow(Window::MediaWindow, {0, 0, kBrowserDesignWidth, kBrowserDesignHeight}, std::nullopt, false);
+  state_.lastMediaUrl = record.url;  // 6.
+  prepareBrowserWindow(Window::MediaWindow, record.caption, record.width, record.height, false, true);
+  ui_.navigate(Window::MediaWindow, record.url);  // 7. (end)
+}
+
+void Shell::prepareBrowserWindow(Window window, const Text& caption, int width, int height, bool large,
+                                 bool media) {
+  ui_.showWindow(window, false);
+  if (large) ui_.maximiseWindow(window);
+  if (media) ui_.setText(barControl(Role::ChannelLabel), caption);
+  ui_.setWindowTitle(window, caption);
+  ui_.sizeWindow(window, width, height);
+  const Point screen = ui_.screenSize();
+  ui_.moveWindow(window, {(screen.x - width) / 2, (screen.y - height) / 2});
+  Rect browser = ui_.controlRect({window, Role::Browser});
+  browser.width = width - 10;
+  browser.height = height - (media ? 35 : 20);
+  ui_.placeControl({window, Role::Browser}, browser);
+  ui_.placeControl({window, Role::LoadingPicture}, browser);
+  ui_.showWindow(window, true);
+  if (media) {
+    ui_.showControl({window, Role::LoadingPicture}, true);
+    ui_.showControl({window, Role::Browser}, false);
+  } else {
+    ui_.showControl({window, Role::Browser}, false);
+    ui_.showControl({window, Role::LoadingPicture}, true);
+  }
+}
+
+void Shell::openPanelChannel(Window panel, int position) {
+  const ChannelSpec* channel = channelAt(panel, position);
+  if (!channel) return;
+  if (panel == Window::MusicPanel) {
+    startMusicChannel(position + 1);
+    return;
+  }
+  switch (channel->opens) {
+    case Opens::MediaWindow:  // video
+      ui_.showWindow(Window::VideoPanel, false);
+      break;
+    case Opens::LifeWindow:
+      ui_.showWindow(Window::LifePanel, false);
+      ui_.showWindow(Window::ShoppingPanel, false);
+      break;
+    case Opens::WebWindow:
+    case Opens::DefaultBrowser:
+      ui_.showWindow(Window::ShoppingPanel, false);
+      break;
+    case Opens::Nothing: return;
+  }
+  if (state_.pinned == 0) slideOut(1);
+  if (channel->opens == Opens::DefaultBrowser) {
+    desktop_.openUrl(channelUrl(*channel));
+    return;
+  }
+  openInBrowserWindow(channel->opens == Opens::MediaWindow  ? Window::MediaWindow
+                      : channel->opens == Opens::LifeWindow ? Window::LifeWindow
+                                                            : Window::WebWindow,
+                      *channel);
+}
+
+void Shell::openInBrowserWindow(Window window, const ChannelSpec& channel) {
+  if (ui_.windowExists(window)) ui_.destroyWindow(window);
+  ui_.createWindow(window, {0, 0, kBrowserDesignWidth, kBrowserDesignHeight}, std::nullopt, false);
+  const Text caption = gbk(channel.caption);
+  const Text url = channelUrl(channel);
+  if (channel.share != ShareKind::None) setShare(channel.share, caption);
+  const int width = channel.width == kNinetyPercentOfScreen ? ui_.screenSize().x * 9 / 10 : channel.width;
+  if (window == Window::MediaWindow) {
+    state_.lastMediaUrl = url;
+    prepareBrowserWindow(window, caption, width, channel.height, false, true);
+    ui_.navigate(window, url);
+    return;
+  }
+  prepareBrowserWindow(window, caption, width, channel.height, channel.large, false);
+  ui_.navigate(window, url);
+  if (const ControlSpec* back = controlSpec({window, Role::BackButton})) {
+    Rect place = ui_.controlRect({window, Role::BackButton});
+    if (place.width == 0) place = back->place;
+    place.top = 3;
+    ui_.placeControl({window, Role::BackButton}, place);
+  }
+}
+
+void Shell::next() {
+  const int n = static_cast<int>(state_.channelTable.size());
+  const int c = state_.currentChannel;
+  if (c == n) startMusicChannel(1);
+  else if (c <= n - 1) startMusicChannel(c + 1);
+}
+
+void Shell::previous() {
+  const int n = static_cast<int>(state_.channelTable.size());
+  const int c = state_.currentChannel;
+  if (c == 0 || c == 1) startMusicChannel(n);
+  else if (2 <= c && c <= n) startMusicChannel(c - 1);
+}
+
+void Shell::playStop() {
+  const int n = static_cast<int>(state_.channelTable.size());
+  const int c = state_.currentChannel;
+  if (ui_.windowExists(Window::MediaWindow)) {
+    if (1 <= c && c <= n) {
+      ui_.requestClose(Window::MediaWindow);
+      ui_.setPictures(barControl(Role::PlayStopButton), Pictures::Play);
+    }
+    return;
+  }
+  if (c == 0) startMusicChannel(1);
+  else if (1 <= c && c <= n) startMusicChannel(c);
+  ui_.setPictures(barControl(Role::PlayStopButton), Pictures::Playing);
+}
+
+bool Shell::onCloseRequest(Window window) {
+  if (!isBrowserWindow(window)) return true;
+  if (window == Window::MediaWindow) {
+    const Text title = ui_.windowTitle(window);
+    for (const ChannelRecord& record : state_.channelTable) {
+      if (record.caption == title) {
+        ui_.setPictures(barControl(Role::PlayStopButton), Pictures::Play);
+        break;
+      }
+    }
+  }
+  for (int i = 1; i <= kFadeSteps; ++i) ui_.setWindowAlpha(window, 255 - i);
+  return true;
+}
+
+void Shell::onBrowserStatusText(Window window, const Text& text) {
+  if (window == Window::LifeWindow) state_.lastLifeLink = text;
+  else if (window == Window::WebWindow) state_.lastWebLink = text;
+}
+
+bool Shell::onBrowserNewWindow(Window window) {
+  if (window == Window::LifeWindow) {
+    if (state_.lastLifeLink.find("http://") == Text::npos) return false;
+    desktop_.openUrl(state_.lastLifeLink);
+    return true;
+  }
+  if (window == Window::WebWindow) {
+    desktop_.openUrl(state_.lastWebLink);
+    return true;
+  }
+  return false;
+}
+
+void Shell::onBrowserNavigate(Window, const Text&) {
+  // Part 1.4: WebWindow's navigations carry the login hand-off ("sina1/put.php?").
+}
+
+void Shell::onBrowserDocumentComplete(Window window) {
+  if (!isBrowserWindow(window)) return;
+  ui_.showControl({window, Role::LoadingPicture}, false);
+  ui_.showControl({window, Role::Browser}, true);
+}
+
+// ---- Part 1.3: sharing ----
+
+void Shell::share() {
+  desktop_.openUrl(config_.weiboShareRoot + "/share/share.php?title=" + state_.shareText +
+                   "&pic=" + state_.sharePicture);
+}
+
+}  // namespace nimbo::shell

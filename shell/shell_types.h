@@ -1,0 +1,120 @@
+// The names the shell core and its fronts share: windows by role, controls by role (each with
+// its designer name in shell/layout.h), timers and the picture sets a control can be given.
+// Plain values; no platform types.
+#pragma once
+
+#include <cstdint>
+
+namespace nimbo::shell {
+
+// Windows of the shell (Part 1.1's table). The three browser windows come and go per channel;
+// every other window is created once at start-up.
+enum class Window : std::uint8_t {
+  MainBar,
+  CountBadge,
+  MusicPanel,
+  ShoppingPanel,
+  VideoPanel,
+  LifePanel,
+  ProfileFrame,
+  ProfileCard,
+  ExitConfirm,
+  ToastWindow,
+  SettingsWindow,
+  MediaWindow,
+  LifeWindow,
+  WebWindow,
+};
+inline constexpr int kWindowCount = 14;
+
+// Controls by role. Panel channel buttons and row labels, count labels and captions carry an
+// index beside the role (see Control).
+enum class Role : std::uint8_t {
+  // MainBar (Part 1.8's table)
+  HideButton,      // 按钮13
+  PinButton,       // 按钮6
+  CloseButton,     // 按钮11
+  LoginButton,     // 按钮5
+  Avatar,          // 头像
+  AvatarFrame,     // 图片框1
+  PingBrowser,     // the hidden 40 x 16 browser of the usage ping
+  MusicButton,     // 按钮1
+  VideoButton,     // 按钮3
+  ShoppingButton,  // 按钮2
+  LifeButton,      // 按钮4
+  PlayerPicture,   // 按钮7
+  ChannelLabel,    // 编辑框2, "当前频道"
+  PreviousButton,  // 按钮9
+  PlayStopButton,  // 按钮8
+  NextButton,      // 按钮10
+  SettingsButton,  // 按钮12
+  BottomLabel,     // 编辑框1
+  // The four category panels
+  PanelTitle,
+  ChannelButton,  // index 0..9: row * 4 + column
+  RowLabel,       // index 0..2
+  // CountBadge
+  CountCaption,  // index 0..4: "新微博" .. "提到我"
+  CountLabel,    // index 0..4: 数量1 .. 数量5
+  // ToastWindow
+  ToastText,
+  // SettingsWindow (Part 1.6)
+  AutorunSwitch,
+  NoticeSwitch,
+  FollowButton,
+  // ExitConfirm (Part 1.6)
+  ConfirmButton,
+  CancelButton,
+  // The three browser windows
+  Browser,
+  LoadingPicture,
+  BackButton,  // the invisible 40 x 24 button
+};
+
+struct Control {
+  Window window = Window::MainBar;
+  Role role = Role::HideButton;
+  int index = 0;
+  friend constexpr bool operator==(const Control&, const Control&) = default;
+};
+
+// Timers of the shell (Part 1.1's table). An interval of 0 stops a timer.
+enum class Timer : std::uint8_t {
+  DockTimer,           // 时钟1, MainBar
+  UnreadTimer,         // 时钟2, MainBar
+  StatusTimer,         // 时钟4, MainBar
+  TimelineResetTimer,  // 时钟5, MainBar
+  ToastTimer,          // 消息总控, ToastWindow
+};
+inline constexpr int kTimerCount = 5;
+
+// The picture sets a button can be given. Until the image toolkit draws the buttons, the
+// Win32 front shows a set as the button's short caption and tool tip.
+enum class Pictures : std::uint8_t {
+  Normal,   // the set a button received at start-up
+  Play,     // play/stop button: shows "play" (nothing is playing)
+  Playing,  // play/stop button: shows "stop"
+  Pinned,   // pin button while Pinned is set
+  On,       // a switch of SettingsWindow that is on
+  Off,      // ... that is off
+};
+
+struct Point {
+  int x = 0;
+  int y = 0;
+  friend constexpr bool operator==(const Point&, const Point&) = default;
+};
+
+struct Rect {
+  int left = 0;
+  int top = 0;
+  int width = 0;
+  int height = 0;
+  friend constexpr bool operator==(const Rect&, const Rect&) = default;
+};
+
+using Colour = std::uint32_t;  // 0x00BBGGRR
+inline constexpr Colour kWhite = 0xFFFFFF;
+inline constexpr Colour kRed = 255;
+
+}  // namespace nimbo::shell

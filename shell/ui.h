@@ -1,0 +1,93 @@
+// The seams through which the shell core acts: the user interface (windows and controls by
+// role, timers, browser controls, tray, cursor, screen), the two settings files, and the
+// desktop services (open a URL in the default browser, start the update check).
+//
+// All calls come from the user-interface thread. Texts are GBK (code page 936); URLs are texts
+// too. Coordinates: windows in screen pixels, controls in their window's client pixels.
+// Nothing here throws; what cannot be done is quietly not done (a call on a window that does
+// not exist changes nothing, a query on one answers with an empty value).
+#pragma once
+
+#include <optional>
+#include <string_view>
+
+#include "platform/text.h"
+#include "shell/shell_types.h"
+
+namespace nimbo::shell {
+
+class Ui {
+ public:
+  virtual ~Ui() = default;
+
+  // Windows. createWindow makes the window with all of its controls (shell/layout.h) at
+  // `place`, owned by `owner` when given, and shown only when `visible`. The three browser
+  // windows are the only ones ever destroyed. The front reports a move of MainBar, LifeWindow
+  // or WebWindow back through Shell::onWindowMoved (also for moves the core made itself).
+  virtual bool createWindow(Window window, const Rect& place, std::optional<Window> owner, bool visible) = 0;
+  virtual void destroyWindow(Window window) = 0;
+  virtual bool windowExists(Window window) const = 0;
+  virtual void showWindow(Window window, bool show) = 0;
+  virtual bool isWindowVisible(Window window) const = 0;
+  virtual Rect windowRect(Window window) const = 0;
+  virtual void moveWindow(Window window, Point topLeft) = 0;
+  virtual void sizeWindow(Window window, int width, int height) = 0;
+  virtual void setWindowTitle(Window window, const Text& title) = 0;
+  virtual Text windowTitle(Window window) const = 0;
+  virtual void maximiseWindow(Window window) = 0;
+  // Whole-window transparency, 255 = opaque.
+  virtual void setWindowAlpha(Window window, int alpha) = 0;
+  // Asks the window to close as the user's close would: the front calls Shell::onCloseRequest
+  // and destroys the window if that allows it (before this call returns).
+  virtual void requestClose(Window window) = 0;
+
+  // Controls.
+  virtual void placeControl(const Control& control, const Rect& place) = 0;
+  virtual Rect controlRect(const Control& control) const = 0;
+  virtual void showControl(const Control& control, bool show) = 0;
+  virtual void setText(const Control& control, const Text& text) = 0;
+  virtual Text text(const Control& control) const = 0;
+  virtual void setTextColour(const Control& control, Colour colour) = 0;
+  virtual void setPictures(const Control& control, Pictures pictures) = 0;
+  // Redraws the window after its skin changed (the toolkit's "refresh skin").
+  virtual void refreshSkin(Window window) = 0;
+
+  // Timers: the first tick after `intervalMs`, then every `intervalMs` until changed; 0 stops.
+  // Ticks arrive as Shell::onTimer.
+  virtual void setTimer(Timer timer, int intervalMs) = 0;
+
+  // The browser control of a browser window, or MainBar's hidden ping browser (window
+  // MainBar). Events come back as Shell::onBrowser*.
+  virtual void navigate(Window window, const Text& url) = 0;
+  virtual void goBack(Window window) = 0;
+
+  // The notification-area icon, with MainBar's icon.
+  virtual void showTrayIcon(const Text& toolTip) = 0;
+
+  virtual Point cursorPos() const = 0;
+  virtual Point screenSize() const = 0;  // x = width, y = height
+};
+
+// config.ini and user.ini in the program's run directory: section/key/value texts. A missing
+// file or key reads as empty text.
+class SettingsFiles {
+ public:
+  virtual ~SettingsFiles() = default;
+  virtual Text read(std::string_view file, std::string_view section, std::string_view key) = 0;
+  virtual bool write(std::string_view file, std::string_view section, std::string_view key, const Text& value) = 0;
+  virtual bool remove(std::string_view file) = 0;
+};
+
+class Desktop {
+ public:
+  virtual ~Desktop() = default;
+  // The system's "open" action on a URL (the default browser); the result is of no use.
+  virtual void openUrl(const Text& url) = 0;
+  // Starts the update check of Part 1.7 on its own thread and returns at once.
+  virtual void startUpdateCheck() = 0;
+};
+
+inline constexpr std::string_view kConfigIni = "config.ini";
+inline constexpr std::string_view kUserIni = "user.ini";
+
+}  // namespace nimbo::shell

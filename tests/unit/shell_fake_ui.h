@@ -1,0 +1,268 @@
+// A recording fake of the shell's seams with a virtual clock: windows and controls keep their
+// state (as the Win32 front would), every call is logged in order, timers fire when the test
+// advances the clock, and moves and close requests come back to the Shell as the front's
+// messages would.
+#pragma once
+
+#include <algorithm>
+#include <map>
+#include <optional>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "shell/layout.h"
+#include "shell/shell.h"
+#include "shell/ui.h"
+
+namespace nimbo::shell::test {
+
+struct FakeWindow {
+  bool exists = false;
+  bool visible = false;
+  Rect rect;
+  Text title;
+  int alpha = 255;
+  bool maximised = false;
+  std::optional<Window> owner;
+  int created = 0;  // how many times it was created
+};
+
+struct FakeControl {
+  Rect rect;
+  bool visible = true;
+  Text text;
+  std::optional<Colour> colour;
+  std::optional<Pictures> pictures;
+};
+
+inline std::string name(Window w) { return std::string(windowName(w)); }
+
+class FakeUi : public Ui {
+ public:
+  Shell* shell = nullptr;
+  std::vector<std::string> log;
+  std::map<Window, FakeWindow> windows;
+  std::map<std::tuple<Window, Role, int>, FakeControl> controls;
+  Point cursor{500, 500};
+  Point screen{1024, 768};
+  Text trayToolTip;
+  int trayIcons = 0;
+  std::vector<std::pair<Window, Text>> navigations;
+  std::vector<Window> backs;
+  std::vector<int> alphas;  // every alpha set, in order
+  long long now = 0;
+  struct TimerState {
+    int interval = 0;
+    long long due = 0;
+  };
+  std::map<Timer, TimerState> timers;
+
+  FakeUi() {
+    // MainBar exists, hidden, at its designer place, when the front calls onCreated.
+    FakeWindow& bar = windows[Window::MainBar];
+    bar.exists = true;
+    bar.rect = {0, kMainBarDesignerTop, kMainBarWidth, kMainBarHeight};
+    addControls(Window::MainBar);
+  }
+
+  void addControls(Window w) {
+    for (const ControlSpec& s : controlSpecs(w)) {
+      FakeControl c;
+      c.rect = s.place;
+      c.visible = s.visible;
+      c.text = std::string(s.caption);  // the designer's caption (only ASCII ones are compared)
+      controls[{w, s.control.role, s.control.index}] = c;
+    }
+  }
+  FakeControl& control(const Control& c) { return controls[{c.window, c.role, c.index}]; }
+  FakeControl& control(Window w, Role r, int i = 0) { return control(Control{w, r, i}); }
+  bool visible(Window w) { return windows[w].exists && windows[w].visible; }
+  Rect rect(Window w) { return windows[w].rect; }
+
+  // Fires every timer due within `ms` of virtual time, in time order.
+  void advance(long long ms) {
+    const long long end = now + ms;
+    for (;;) {
+      std::optional<Timer> next;
+      long long due = end + 1;
+      for (auto& [t, s] : timers)
+        if (s.interval > 0 && s.due <= end && s.due < due) {
+          due = s.due;
+          next = t;
+        }
+      if (!next) break;
+      now = due;
+      timers[*next].due = now + timers[*next].interval;
+      if (shell) shell->onTimer(*next);
+    }
+    now = end;
+  }
+  int interval(Timer t) { return timers[t].interval; }
+
+  // Ui
+  bool createWindow(Window w, const Rect& place, std::optional<Window> owner, bool show) override {
+    FakeWindow& fw = windows[w];
+    if (fw.exists) return false;
+    const int created = fw.created + 1;
+    fw = FakeWindow{};
+    fw.exists = true;
+    fw.visible = show;
+    fw.rect = place;
+    fw.owner = owner;
+    fw.created = created;
+    addControls(w);
+    log.push_back("create " + name(w));
+    return true;
+  }
+  void destroyWindow(Window w) override {
+    windows[w].exists = false;
+    windows[w].visible = false;
+    log.push_back("destroy " + name(w));
+  }
+  bool windowExists(Window w) const override {
+    auto it = windows.find(w);
+    return it != windows.end() && it->second.exists;
+  }
+  void showWindow(Window w, bool show) override {
+    if (!windowExists(w)) return;
+    windows[w].visible = show;
+    log.push_back((show ? "show " : "hide ") + name(w));
+  }
+  bool isWindowVisible(Window w) const override {
+    auto it = windows.find(w);
+    return it != windows.end() && it->second.exists && it->second.visible;
+  }
+  Rect windowRect(Window w) const override {
+    auto it = windows.find(w);
+    return it != windows.end() && it->second.exists ? it->second.rect : Rect{};
+  }
+  void moveWindow(Window w, Point p) override {
+    if (!windowExists(w)) return;
+    windows[w].rect.left = p.x;
+    windows[w].rect.top = p.y;
+    log.push_back("move " + name(w) + " " + std::to_string(p.x) + "," + std::to_string(p.y));
+    if (shell) shell->onWindowMoved(w);
+  }
+  void sizeWindow(Window w, int width, int height) override {
+    if (!windowExists(w)) return;
+    windows[w].rect.width = width;
+    windows[w].rect.height = height;
+    log.push_back("size " + name(w) + " " + std::to_string(width) + "x" + std::to_string(height));
+  }
+  void setWindowTitle(Window w, const Text& title) override {
+    windows[w].title = title;
+    log.push_back("title " + name(w));
+  }
+  Text windowTitle(Window w) const override {
+    auto it = windows.find(w);
+    return it != windows.end() ? it->second.title : Text();
+  }
+  void maximiseWindow(Window w) override {
+    windows[w].maximised = true;
+    log.push_back("maximise " + name(w));
+  }
+  void setWindowAlpha(Window w, int alpha) override {
+    windows[w].alpha = alpha;
+    alphas.push_back(alpha);
+  }
+  void requestClose(Window w) override {
+    log.push_back("close " + name(w));
+    if (windowExists(w) && shell && shell->onCloseRequest(w)) destroyWindow(w);
+  }
+  void placeControl(const Control& c, const Rect& r) override { control(c).rect = r; }
+  Rect controlRect(const Control& c) const override {
+    auto it = controls.find({c.window, c.role, c.index});
+    return it == controls.end() ? Rect{} : it->second.rect;
+  }
+  void showControl(const Control& c, bool show) override {
+    control(c).visible = show;
+    log.push_back((show ? "show " : "hide ") + name(c.window) + "." + std::to_string(static_cast<int>(c.role)));
+  }
+  void setText(const Control& c, const Text& text) override { control(c).text = text; }
+  Text text(const Control& c) const override {
+    auto it = controls.find({c.window, c.role, c.index});
+    return it == controls.end() ? Text() : it->second.text;
+  }
+  void setTextColour(const Control& c, Colour colour) override { control(c).colour = colour; }
+  void setPictures(const Control& c, Pictures p) override { control(c).pictures = p; }
+  void refreshSkin(Window w) override { log.push_back("refresh " + name(w)); }
+  void setTimer(Timer t, int ms) override {
+    timers[t] = {ms, now + ms};
+    log.push_back("timer " + std::to_string(static_cast<int>(t)) + " " + std::to_string(ms));
+  }
+  void navigate(Window w, const Text& url) override {
+    navigations.emplace_back(w, url);
+    log.push_back("navigate " + name(w) + " " + url);
+  }
+  void goBack(Window w) override { backs.push_back(w); }
+  void showTrayIcon(const Text& tip) override {
+    trayToolTip = tip;
+    ++trayIcons;
+    log.push_back("tray");
+  }
+  Point cursorPos() const override { return cursor; }
+  Point screenSize() const override { return screen; }
+};
+
+class FakeSettings : public SettingsFiles {
+ public:
+  std::map<std::string, Text> values;  // "file/section/key"
+  std::vector<std::string> writes;
+  std::vector<std::string> reads;
+  Text read(std::string_view file, std::string_view section, std::string_view key) override {
+    const std::string k = std::string(file) + "/" + std::string(section) + "/" + std::string(key);
+    reads.push_back(k);
+    auto it = values.find(k);
+    return it == values.end() ? Text() : it->second;
+  }
+  bool write(std::string_view file, std::string_view section, std::string_view key, const Text& value) override {
+    const std::string k = std::string(file) + "/" + std::string(section) + "/" + std::string(key);
+    values[k] = value;
+    writes.push_back(k + "=" + value);
+    return true;
+  }
+  bool remove(std::string_view file) override {
+    writes.push_back("remove " + std::string(file));
+    return true;
+  }
+};
+
+class FakeDesktop : public Desktop {
+ public:
+  std::vector<Text> opened;
+  int updateChecks = 0;
+  FakeUi* ui = nullptr;
+  void openUrl(const Text& url) override {
+    opened.push_back(url);
+    if (ui) ui->log.push_back("open " + url);
+  }
+  void startUpdateCheck() override {
+    ++updateChecks;
+    if (ui) ui->log.push_back("update-check");
+  }
+};
+
+inline ShellConfig testConfig() {
+  return {"http://127.0.0.1:9/tongji.html", "http://www.nimbo.test", "http://127.0.0.1:9",
+          "http://share.weibo.test"};
+}
+
+// A shell with its fakes, started (onCreated) unless told otherwise.
+struct ShellRig {
+  FakeUi ui;
+  FakeSettings settings;
+  FakeDesktop desktop;
+  Shell shell{ui, settings, desktop, testConfig()};
+  explicit ShellRig(bool start = true) {
+    ui.shell = &shell;
+    desktop.ui = &ui;
+    if (start) shell.onCreated();
+  }
+  std::size_t mark() const { return ui.log.size(); }
+  std::vector<std::string> since(std::size_t m) const {
+    return std::vector<std::string>(ui.log.begin() + static_cast<std::ptrdiff_t>(m), ui.log.end());
+  }
+};
+
+}  // namespace nimbo::shell::test
