@@ -174,6 +174,25 @@ int g_ticks = 0;
 bool g_cancelled = false;
 ULONGLONG g_cancelledAt = 0;
 void CALLBACK countTick(HWND, UINT, UINT_PTR, DWORD) { ++g_ticks; }
+// Two sends under the same key, the second nested in the first's wait; a cancel stops the older.
+struct NestedSend {
+  std::string url;
+  WebResponse inner;
+  bool innerSent = false;
+  bool cancelled = false;
+};
+NestedSend* g_nested = nullptr;
+void CALLBACK nestSecondThenCancel(HWND, UINT, UINT_PTR, DWORD) {
+  ++g_ticks;
+  if (g_ticks == 3 && !g_nested->innerSent) {
+    g_nested->innerSent = true;
+    WebRequester second;
+    second.setRequestKey("pair");
+    g_nested->inner = second.send(g_nested->url, "GET", "", false, "", 10);
+  } else if (g_ticks >= 4 && g_nested->innerSent && !g_nested->cancelled) {
+    g_nested->cancelled = WebRequester::cancel("pair");
+  }
+}
 void CALLBACK cancelOnThirdTick(HWND, UINT, UINT_PTR, DWORD) {
   if (++g_ticks == 3) {
     g_cancelled = WebRequester::cancel("stalled");
@@ -206,6 +225,60 @@ TEST_F(WebRequesterWinInet, CancelByKeyFromATimerEndsTheWaitPromptly) {
   EXPECT_TRUE(r.body.empty() && r.text.empty());
   EXPECT_LT(ended - g_cancelledAt, 500u);
   EXPECT_FALSE(WebRequester::cancel("stalled"));
+  EXPECT_TRUE(requester_.requestKey().empty());
+}
+
+TEST_F(WebRequesterWinInet, CancelStopsTheOlderOfTwoSendsUnderOneKey) {
+  // The first send hangs; the second, sent from a timer tick during the first's wait, is answered
+  // after a delay long enough for the cancel to come while both are running.
+  control("POST", "/_control/faults",
+          "[{\"path\": \"/weibo/help/test.json\", \"stall\": true, \"stall_seconds\": 20, \"times\": 1},"
+          " {\"path\": \"/weibo/help/test.json\", \"delay_seconds\": 1.5, \"times\": 1}]");
+  NestedSend nested{server_ + "/weibo/help/test.json"};
+  g_nested = &nested;
+  g_ticks = 0;
+  TimerWindow window(nestSecondThenCancel, 100);
+  requester_.setRequestKey("pair");
+  const ULONGLONG began = GetTickCount64();
+  const WebResponse outer = requester_.send(nested.url, "GET", "", false, "", 30);
+  const ULONGLONG took = GetTickCount64() - began;
+  g_nested = nullptr;
+  EXPECT_TRUE(nested.innerSent);
+  EXPECT_TRUE(nested.cancelled);
+  EXPECT_EQ(nested.inner.body, "{\"result\":\"ok\"}") << "the cancel reached the newer send";
+  EXPECT_TRUE(outer.body.empty() && outer.text.empty());
+  EXPECT_LT(took, 10000u) << "the older send was not stopped";
+  EXPECT_FALSE(WebRequester::cancel("pair"));
+}
+
+// A file of the product server's root, written by the test.
+std::string publish(const std::string& name, const std::string& bytes) {
+  char root[MAX_PATH] = {};
+  const DWORD n = GetEnvironmentVariableA("NIMBO_DEVSERVER_ROOT", root, MAX_PATH);
+  if (n == 0 || n >= MAX_PATH) return {};
+  const std::string path = std::string(root) + "\\" + name;
+  nimbo::win32::UniqueFile file(
+      CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+  DWORD written = 0;
+  if (!file || !WriteFile(file.get(), bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr)) return {};
+  return "/" + name;
+}
+
+TEST_F(WebRequesterWinInet, ReplyWithAZeroByteKeepsTheBodyAndCutsTheText) {
+  const std::string body("ab\0cd\xe4\xb8\xad", 8);
+  const std::string path = publish("zero-byte.bin", body);
+  if (path.empty()) GTEST_SKIP() << "NIMBO_DEVSERVER_ROOT is not set";
+  const WebResponse r = requester_.send(server_ + path, "GET", "", false, "", 10);
+  EXPECT_EQ(r.body, body);
+  EXPECT_EQ(r.text, "ab");
+}
+
+TEST_F(WebRequesterWinInet, PutSendsNothing) {
+  const std::string path = uniquePath("/weibo/help/test.json");
+  requester_.setRequestKey("put");
+  const WebResponse r = requester_.send(server_ + path, "PUT", "", false, "a=1", 10);
+  EXPECT_TRUE(r.body.empty() && r.text.empty());
+  EXPECT_EQ(logged(path).method, "<missing>");
   EXPECT_TRUE(requester_.requestKey().empty());
 }
 
