@@ -28,7 +28,7 @@ nimbo_need_packages() {
   fi
 }
 
-NIMBO_WINDOWS_PACKAGES=(cmake ninja-build g++-mingw-w64-x86-64-posix wine64 xvfb xdotool imagemagick x11-utils)
+NIMBO_WINDOWS_PACKAGES=(cmake ninja-build g++-mingw-w64-x86-64-posix wine64 xvfb xdotool imagemagick x11-utils nsis)
 NIMBO_NATIVE_PACKAGES=(cmake ninja-build g++ clang libclang-rt-14-dev googletest libpugixml-dev libssl-dev python3-oauthlib openssl)
 
 # nimbo_build_windows [targets...]: everything when no target is named.
@@ -43,7 +43,7 @@ nimbo_build_windows() {
 # A Wine prefix of the build's own, prepared once: no crash dialog, no 2-second wait per destroyed
 # top-level window without a window manager.
 nimbo_wine_prefix() {
-  export WINEPREFIX="$NIMBO_BUILD/win/wineprefix" WINEDEBUG=-all WINEDLLOVERRIDES="mshtml="
+  export WINEPREFIX="${NIMBO_WINEPREFIX:-$NIMBO_BUILD/win/wineprefix}" WINEDEBUG=-all WINEDLLOVERRIDES="mshtml="
   if [ ! -f "$WINEPREFIX/.nimbo-ready" ]; then
     nimbo_log "preparing the Wine prefix $WINEPREFIX"
     rm -rf "$WINEPREFIX"
