@@ -55,14 +55,14 @@ Text knownParams(std::string_view params, const OAuthValues& oauth) {
   for (std::string_view name : kKnownNames) {
     for (const auto& [n, value] : pairs) {
       if (n != name) continue;
-      if (!value.empty()) {
-        pieces += ',';
-        if (name == "ids") {
-          ids = Text(value);
-          pieces += "ids%3D" + kIdsMarker;
-        } else {
-          pieces += Text(name) + "%3D" + urlEncode(value);
-        }
+      // A pair that is sent with an empty value is signed as one too ("name%3D"): a verifier
+      // collects every pair of the query, and leaving it out makes the signature unverifiable.
+      pieces += ',';
+      if (name == "ids") {
+        ids = Text(value);
+        pieces += "ids%3D" + kIdsMarker;
+      } else {
+        pieces += Text(name) + "%3D" + urlEncode(value);
       }
       break;
     }

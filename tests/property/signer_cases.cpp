@@ -125,6 +125,7 @@ Case makeCase(Generator& g) {
         names.erase(names.begin() + static_cast<long>(at));
       }
       if (g.below(2)) add("count", g.digits(3));
+      if (g.below(4) == 0) add("cid", "");  // a fixed value that happens to be empty is sent all the same
       break;
     }
     case SignMode::IdsParam: {
@@ -160,8 +161,6 @@ int main(int argc, char** argv) {
        "sorted params: a value is not encoded again"},
       {{SignMode::KnownParams, "statuses/update.xml", "POST", "status=hi&source=5120346987"},
        "known params: a name outside the fixed list is sent but not signed"},
-      {{SignMode::KnownParams, "statuses/update.xml", "POST", "status=hi&count="},
-       "known params: an empty value is sent but not signed"},
   };
   for (int i = 0; i < count + static_cast<int>(departures.size()); ++i) {
     const bool departure = i >= count;
