@@ -2,6 +2,7 @@
 # Installs what is missing, builds both builds and runs every test:
 #   1. portable unit tests, native, with AddressSanitizer and UndefinedBehaviorSanitizer;
 #   2. the Windows build: the same unit tests and the Win32 tests under Wine on a private Xvfb;
+#      then the installer and the release, in a Wine prefix of their own;
 #   3. the XML fuzz target for a bounded time (NIMBO_FUZZ_SECONDS, 60 by default);
 #   4. the benchmark is built (not run: scripts/bench.sh runs it).
 # The Windows tests talk to devserver on 127.0.0.1; updates are signed with the throwaway key in
@@ -43,6 +44,9 @@ export NIMBO_SERVER_ROOT=http://127.0.0.1:9
 nimbo_start_xvfb
 nimbo_wine_start
 (cd "$NIMBO_BUILD/win" && ctest --output-on-failure --no-tests=error --timeout 600)
+
+nimbo_log "installer and release under Wine, in a fresh prefix"
+NIMBO_BUILD="$NIMBO_BUILD" bash "$NIMBO_ROOT/tests/e2e/installer_test.sh"
 
 nimbo_log "fuzzing the XML document for ${NIMBO_FUZZ_SECONDS:-60} s"
 CC=clang CXX=clang++ cmake -G Ninja -S "$NIMBO_ROOT" -B "$NIMBO_BUILD/fuzz" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
