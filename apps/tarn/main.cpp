@@ -1,23 +1,42 @@
-// tarn.exe: the Nimbo bar.
+// tarn.exe: the Nimbo bar. Program initialisation (Part 1.1): the shell's objects, the browser
+// emulation mode, MainBar (whose creation runs the start-up sequence), then the message loop
+// until MainBar is destroyed.
 #include <windows.h>
 #include <commctrl.h>
+#include <ole2.h>
 
-#include "shell/win32/main_bar_window.h"
+#include "shell/shell.h"
+#include "shell/win32/browser_host.h"
+#include "shell/win32/win32_services.h"
+#include "shell/win32/win32_ui.h"
 #include "updater/win32/update_check.h"
 
 int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
   INITCOMMONCONTROLSEX icc{sizeof(INITCOMMONCONTROLSEX), ICC_STANDARD_CLASSES | ICC_BAR_CLASSES};
   InitCommonControlsEx(&icc);
+  // The browser controls need a single-threaded apartment with OLE.
+  const bool ole = SUCCEEDED(OleInitialize(nullptr));
+  // Before any browser control exists: pages render with the newest engine, not in IE7 mode.
+  nimbo::shell::win32::setBrowserEmulation();
 
-  nimbo::shell::win32::MainBarWindow bar;
-  if (!bar.create(instance)) return 1;
-  nimbo::updater::win32::startUpdateCheck();
-  bar.show();
-
-  MSG msg;
-  while (GetMessageW(&msg, nullptr, 0, 0) > 0) {
-    TranslateMessage(&msg);
-    DispatchMessageW(&msg);
+  int code = 1;
+  {
+    nimbo::shell::win32::Win32Ui ui(instance);
+    nimbo::shell::win32::IniSettings settings(nimbo::shell::win32::runDirectory());
+    nimbo::shell::win32::Win32Desktop desktop(&nimbo::updater::win32::startUpdateCheck);
+    nimbo::shell::Shell shell(ui, settings, desktop, nimbo::shell::defaultShellConfig());
+    ui.setShell(&shell);
+    if (ui.createMainBar()) {
+      shell.onCreated();  // MainBar's "created" event: the start-up sequence
+      MSG msg;
+      while (GetMessageW(&msg, nullptr, 0, 0) > 0) {
+        TranslateMessage(&msg);
+        DispatchMessageW(&msg);
+      }
+      code = static_cast<int>(msg.wParam);
+    }
+    ui.setShell(nullptr);  // the windows still alive go without calling back
   }
-  return static_cast<int>(msg.wParam);
+  if (ole) OleUninitialize();
+  return code;
 }

@@ -1,0 +1,287 @@
+#include "shell/win32/browser_host.h"
+
+#include <exdisp.h>
+#include <exdispid.h>
+#include <mshtmhst.h>
+#include <ole2.h>
+#include <oleidl.h>
+
+#include <string>
+
+namespace nimbo::shell::win32 {
+
+// The site the control talks to: client site, in-place site and frame, and the event sink.
+// Reference-counted; the host holds one reference until close().
+class BrowserSite final : public IOleClientSite,
+                          public IOleInPlaceSite,
+                          public IOleInPlaceFrame,
+                          public IDispatch {
+ public:
+  BrowserSite(HWND container, BrowserEvents events) : container_(container), events_(std::move(events)) {}
+
+  void detach() {
+    events_ = {};
+    container_ = nullptr;
+  }
+  void setObject(IOleObject* object) { object_ = object; }
+
+  // IUnknown
+  STDMETHODIMP QueryInterface(REFIID riid, void** out) override {
+    if (!out) return E_POINTER;
+    *out = nullptr;
+    if (riid == IID_IUnknown || riid == IID_IOleClientSite) *out = static_cast<IOleClientSite*>(this);
+    else if (riid == IID_IOleWindow || riid == IID_IOleInPlaceSite) *out = static_cast<IOleInPlaceSite*>(this);
+    else if (riid == IID_IOleInPlaceFrame || riid == IID_IOleInPlaceUIWindow)
+      *out = static_cast<IOleInPlaceFrame*>(this);
+    else if (riid == IID_IDispatch || riid == DIID_DWebBrowserEvents2) *out = static_cast<IDispatch*>(this);
+    else return E_NOINTERFACE;
+    AddRef();
+    return S_OK;
+  }
+  STDMETHODIMP_(ULONG) AddRef() override { return InterlockedIncrement(&refs_); }
+  STDMETHODIMP_(ULONG) Release() override {
+    const LONG left = InterlockedDecrement(&refs_);
+    if (left == 0) delete this;
+    return static_cast<ULONG>(left);
+  }
+
+  // IOleClientSite
+  STDMETHODIMP SaveObject() override { return E_NOTIMPL; }
+  STDMETHODIMP GetMoniker(DWORD, DWORD, IMoniker** m) override {
+    if (m) *m = nullptr;
+    return E_NOTIMPL;
+  }
+  STDMETHODIMP GetContainer(IOleContainer** c) override {
+    if (c) *c = nullptr;
+    return E_NOINTERFACE;
+  }
+  STDMETHODIMP ShowObject() override { return S_OK; }
+  STDMETHODIMP OnShowWindow(BOOL) override { return S_OK; }
+  STDMETHODIMP RequestNewObjectLayout() override { return E_NOTIMPL; }
+
+  // IOleWindow (shared by the in-place site and the frame)
+  STDMETHODIMP GetWindow(HWND* hwnd) override {
+    if (!hwnd) return E_POINTER;
+    *hwnd = container_;
+    return container_ ? S_OK : E_FAIL;
+  }
+  STDMETHODIMP ContextSensitiveHelp(BOOL) override { return E_NOTIMPL; }
+
+  // IOleInPlaceSite
+  STDMETHODIMP CanInPlaceActivate() override { return S_OK; }
+  STDMETHODIMP OnInPlaceActivate() override { return S_OK; }
+  STDMETHODIMP OnUIActivate() override { return S_OK; }
+  STDMETHODIMP GetWindowContext(IOleInPlaceFrame** frame, IOleInPlaceUIWindow** doc, LPRECT pos, LPRECT clip,
+                                LPOLEINPLACEFRAMEINFO info) override {
+    if (frame) {
+      *frame = static_cast<IOleInPlaceFrame*>(this);
+      AddRef();
+    }
+    if (doc) *doc = nullptr;
+    RECT rc{};
+    if (container_) GetClientRect(container_, &rc);
+    if (pos) *pos = rc;
+    if (clip) *clip = rc;
+    if (info) {
+      info->fMDIApp = FALSE;
+      info->hwndFrame = container_ ? GetAncestor(container_, GA_ROOT) : nullptr;
+      info->haccel = nullptr;
+      info->cAccelEntries = 0;
+    }
+    return S_OK;
+  }
+  STDMETHODIMP Scroll(SIZE) override { return E_NOTIMPL; }
+  STDMETHODIMP OnUIDeactivate(BOOL) override { return S_OK; }
+  STDMETHODIMP OnInPlaceDeactivate() override { return S_OK; }
+  STDMETHODIMP DiscardUndoState() override { return E_NOTIMPL; }
+  STDMETHODIMP DeactivateAndUndo() override { return E_NOTIMPL; }
+  STDMETHODIMP OnPosRectChange(LPCRECT) override { return S_OK; }
+
+  // IOleInPlaceUIWindow / IOleInPlaceFrame
+  STDMETHODIMP GetBorder(LPRECT) override { return INPLACE_E_NOTOOLSPACE; }
+  STDMETHODIMP RequestBorderSpace(LPCBORDERWIDTHS) override { return INPLACE_E_NOTOOLSPACE; }
+  STDMETHODIMP SetBorderSpace(LPCBORDERWIDTHS) override { return S_OK; }
+  STDMETHODIMP SetActiveObject(IOleInPlaceActiveObject*, LPCOLESTR) override { return S_OK; }
+  STDMETHODIMP InsertMenus(HMENU, LPOLEMENUGROUPWIDTHS) override { return S_OK; }
+  STDMETHODIMP SetMenu(HMENU, HOLEMENU, HWND) override { return S_OK; }
+  STDMETHODIMP RemoveMenus(HMENU) override { return S_OK; }
+  STDMETHODIMP SetStatusText(LPCOLESTR) override { return S_OK; }
+  STDMETHODIMP EnableModeless(BOOL) override { return S_OK; }
+  STDMETHODIMP TranslateAccelerator(LPMSG, WORD) override { return S_FALSE; }
+
+  // IDispatch: DWebBrowserEvents2
+  STDMETHODIMP GetTypeInfoCount(UINT* n) override {
+    if (n) *n = 0;
+    return S_OK;
+  }
+  STDMETHODIMP GetTypeInfo(UINT, LCID, ITypeInfo**) override { return E_NOTIMPL; }
+  STDMETHODIMP GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID*) override { return E_NOTIMPL; }
+  STDMETHODIMP Invoke(DISPID id, REFIID, LCID, WORD, DISPPARAMS* params, VARIANT*, EXCEPINFO*, UINT*) override {
+    if (!params) return S_OK;
+    try {
+      switch (id) {
+        case DISPID_STATUSTEXTCHANGE:
+          if (events_.statusText && params->cArgs >= 1) events_.statusText(text(params->rgvarg[0]));
+          break;
+        case DISPID_BEFORENAVIGATE2:
+          if (events_.navigation && params->cArgs >= 7) events_.navigation(text(params->rgvarg[5]), true);
+          break;
+        case DISPID_NAVIGATECOMPLETE2:
+          if (events_.navigation && params->cArgs >= 2) events_.navigation(text(params->rgvarg[0]), false);
+          break;
+        case DISPID_DOCUMENTCOMPLETE:
+          if (events_.documentComplete && params->cArgs >= 2) events_.documentComplete(text(params->rgvarg[0]));
+          break;
+        case DISPID_NEWWINDOW2:
+          if (events_.newWindow && params->cArgs >= 2 && events_.newWindow()) {
+            VARIANT& cancel = params->rgvarg[0];
+            if (cancel.vt == (VT_BYREF | VT_BOOL) && cancel.pboolVal) *cancel.pboolVal = VARIANT_TRUE;
+          }
+          break;
+        case DISPID_NAVIGATEERROR:
+          if (events_.navigateError && params->cArgs >= 5) {
+            long status = 0;
+            const VARIANT& code = params->rgvarg[1];
+            if (code.vt == (VT_BYREF | VT_VARIANT) && code.pvarVal && code.pvarVal->vt == VT_I4)
+              status = code.pvarVal->lVal;
+            else if (code.vt == VT_I4)
+              status = code.lVal;
+            events_.navigateError(text(params->rgvarg[3]), status);
+          }
+          break;
+        default: break;
+      }
+    } catch (...) {
+      // No exception crosses into the control.
+    }
+    return S_OK;
+  }
+
+ private:
+  ~BrowserSite() = default;
+
+  // The text of an event argument: a BSTR, or a VARIANT* holding one.
+  static std::wstring text(const VARIANT& v) {
+    const VARIANT* p = &v;
+    if (v.vt == (VT_BYREF | VT_VARIANT) && v.pvarVal) p = v.pvarVal;
+    if (p->vt == VT_BSTR && p->bstrVal) return std::wstring(p->bstrVal, SysStringLen(p->bstrVal));
+    if (p->vt == (VT_BYREF | VT_BSTR) && p->pbstrVal && *p->pbstrVal)
+      return std::wstring(*p->pbstrVal, SysStringLen(*p->pbstrVal));
+    return {};
+  }
+
+  LONG refs_ = 1;
+  HWND container_;
+  BrowserEvents events_;
+  IOleObject* object_ = nullptr;
+};
+
+BrowserHost::~BrowserHost() { close(); }
+
+bool BrowserHost::create(HWND container, BrowserEvents events) {
+  close();
+  container_ = container;
+  IOleObject* object = nullptr;
+  if (FAILED(CoCreateInstance(CLSID_WebBrowser, nullptr, CLSCTX_INPROC_SERVER, IID_IOleObject,
+                              reinterpret_cast<void**>(&object))) ||
+      !object)
+    return false;
+  site_ = new BrowserSite(container, std::move(events));
+  object_ = object;
+  site_->setObject(object);
+  RECT rc{};
+  GetClientRect(container, &rc);
+  if (FAILED(object_->SetClientSite(static_cast<IOleClientSite*>(site_))) ||
+      FAILED(object_->DoVerb(OLEIVERB_INPLACEACTIVATE, nullptr, static_cast<IOleClientSite*>(site_), 0, container,
+                             &rc)) ||
+      FAILED(object_->QueryInterface(IID_IWebBrowser2, reinterpret_cast<void**>(&browser_))) || !browser_) {
+    close();
+    return false;
+  }
+  browser_->put_Silent(VARIANT_TRUE);  // script errors and the like never open a dialog
+  IConnectionPointContainer* points = nullptr;
+  if (SUCCEEDED(browser_->QueryInterface(IID_IConnectionPointContainer, reinterpret_cast<void**>(&points))) &&
+      points) {
+    if (SUCCEEDED(points->FindConnectionPoint(DIID_DWebBrowserEvents2, &point_)) && point_) {
+      if (FAILED(point_->Advise(static_cast<IDispatch*>(site_), &cookie_))) {
+        point_->Release();
+        point_ = nullptr;
+      }
+    }
+    points->Release();
+  }
+  resize();
+  return true;
+}
+
+bool BrowserHost::navigate(const std::wstring& url) {
+  if (!browser_) return false;
+  VARIANT target;
+  VariantInit(&target);
+  target.vt = VT_BSTR;
+  target.bstrVal = SysAllocString(url.c_str());
+  VARIANT empty;
+  VariantInit(&empty);
+  const HRESULT hr = browser_->Navigate2(&target, &empty, &empty, &empty, &empty);
+  VariantClear(&target);
+  return SUCCEEDED(hr);
+}
+
+bool BrowserHost::goBack() { return browser_ && SUCCEEDED(browser_->GoBack()); }
+
+void BrowserHost::resize() {
+  if (!object_ || !container_) return;
+  RECT rc{};
+  GetClientRect(container_, &rc);
+  IOleInPlaceObject* inPlace = nullptr;
+  if (SUCCEEDED(object_->QueryInterface(IID_IOleInPlaceObject, reinterpret_cast<void**>(&inPlace))) && inPlace) {
+    inPlace->SetObjectRects(&rc, &rc);
+    inPlace->Release();
+  }
+}
+
+void BrowserHost::close() {
+  if (point_) {
+    point_->Unadvise(cookie_);
+    point_->Release();
+    point_ = nullptr;
+  }
+  if (browser_) {
+    browser_->Stop();
+    browser_->Release();
+    browser_ = nullptr;
+  }
+  if (object_) {
+    object_->Close(OLECLOSE_NOSAVE);
+    object_->SetClientSite(nullptr);
+    object_->Release();
+    object_ = nullptr;
+  }
+  if (site_) {
+    site_->detach();
+    site_->Release();
+    site_ = nullptr;
+  }
+  container_ = nullptr;
+}
+
+bool setBrowserEmulation() {
+  wchar_t path[MAX_PATH] = {};
+  const DWORD n = GetModuleFileNameW(nullptr, path, MAX_PATH);
+  if (n == 0 || n >= MAX_PATH) return false;
+  const wchar_t* name = path;
+  for (const wchar_t* p = path; *p; ++p)
+    if (*p == L'\\' || *p == L'/') name = p + 1;
+  HKEY key = nullptr;
+  if (RegCreateKeyExW(HKEY_CURRENT_USER,
+                      L"Software\\Microsoft\\Internet Explorer\\Main\\FeatureControl\\FEATURE_BROWSER_EMULATION", 0,
+                      nullptr, 0, KEY_SET_VALUE, nullptr, &key, nullptr) != ERROR_SUCCESS)
+    return false;
+  const DWORD mode = 11001;  // IE11, edge mode, whatever the page's DOCTYPE says
+  const bool ok = RegSetValueExW(key, name, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&mode), sizeof mode) ==
+                  ERROR_SUCCESS;
+  RegCloseKey(key);
+  return ok;
+}
+
+}  // namespace nimbo::shell::win32

@@ -1,0 +1,41 @@
+// The shell's other seams on Win32: the two INI files in the program's run directory (profile
+// strings, GBK texts through the W functions with an explicit code page), and the desktop
+// services (the default browser's "open", the update check). UI thread.
+#pragma once
+
+#include <filesystem>
+
+#include "shell/ui.h"
+
+namespace nimbo::shell::win32 {
+
+// The folder of the running program (where config.ini, user.ini and update.exe live).
+std::filesystem::path runDirectory();
+
+class IniSettings final : public SettingsFiles {
+ public:
+  explicit IniSettings(std::filesystem::path directory) : directory_(std::move(directory)) {}
+  Text read(std::string_view file, std::string_view section, std::string_view key) override;
+  bool write(std::string_view file, std::string_view section, std::string_view key, const Text& value) override;
+  bool remove(std::string_view file) override;
+  // config.ini as run directory + "\config.ini", user.ini as run directory + "/user.ini"
+  // (Part 1.1 spells the two differently; both name the same folder).
+  std::wstring pathOf(std::string_view file) const;
+
+ private:
+  std::filesystem::path directory_;
+};
+
+class Win32Desktop final : public Desktop {
+ public:
+  explicit Win32Desktop(void (*startUpdateCheck)()) : startUpdateCheck_(startUpdateCheck) {}
+  void openUrl(const Text& url) override;
+  void startUpdateCheck() override {
+    if (startUpdateCheck_) startUpdateCheck_();
+  }
+
+ private:
+  void (*startUpdateCheck_)();
+};
+
+}  // namespace nimbo::shell::win32

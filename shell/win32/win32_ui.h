@@ -1,0 +1,108 @@
+// The shell's Win32 front: the real windows of Part 1.1's table with the controls of
+// shell/layout.h, in the platform's plain drawing (buttons with short captions and tool tips,
+// plain labels) until the image toolkit draws them; timers; the tray icon; the WebBrowser
+// control in the three browser windows and in MainBar's hidden ping browser. It turns window
+// messages, timer ticks and browser events into the Shell's events.
+//
+// UI thread only, after OleInitialize. One object per program; it must outlive every window it
+// made (its destructor destroys those still alive). setShell() before createMainBar().
+#pragma once
+
+#include <windows.h>
+
+#include <array>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "shell/layout.h"
+#include "shell/shell.h"
+#include "shell/ui.h"
+
+namespace nimbo::shell::win32 {
+
+inline constexpr wchar_t kMainBarClass[] = L"NimboMainBar";
+// The class of every other shell window is L"Nimbo" + its role name (L"NimboMusicPanel", ...).
+std::wstring windowClassName(Window window);
+
+// GBK texts of the core <-> the UTF-16 of the W functions (explicit code page 936, whatever the
+// system's ANSI code page is).
+std::wstring wide(const Text& gbkText);
+Text narrow(const std::wstring& text);
+
+class Win32Ui final : public Ui {
+ public:
+  explicit Win32Ui(HINSTANCE instance);
+  ~Win32Ui() override;
+  Win32Ui(const Win32Ui&) = delete;
+  Win32Ui& operator=(const Win32Ui&) = delete;
+
+  void setShell(Shell* shell) { shell_ = shell; }
+  // Creates MainBar hidden at its designer place (the start-up sequence moves and shows it).
+  bool createMainBar();
+  HWND hwnd(Window window) const;
+  HWND controlHwnd(const Control& control) const;
+  // True when the ping could not go through a browser control and went by WinINet instead.
+  bool pingFellBack() const { return pingFellBack_; }
+
+  // Ui
+  bool createWindow(Window window, const Rect& place, std::optional<Window> owner, bool visible) override;
+  void destroyWindow(Window window) override;
+  bool windowExists(Window window) const override;
+  void showWindow(Window window, bool show) override;
+  bool isWindowVisible(Window window) const override;
+  Rect windowRect(Window window) const override;
+  void moveWindow(Window window, Point topLeft) override;
+  void sizeWindow(Window window, int width, int height) override;
+  void setWindowTitle(Window window, const Text& title) override;
+  Text windowTitle(Window window) const override;
+  void maximiseWindow(Window window) override;
+  void setWindowAlpha(Window window, int alpha) override;
+  void requestClose(Window window) override;
+  void placeControl(const Control& control, const Rect& place) override;
+  Rect controlRect(const Control& control) const override;
+  void showControl(const Control& control, bool show) override;
+  void setText(const Control& control, const Text& text) override;
+  Text text(const Control& control) const override;
+  void setTextColour(const Control& control, Colour colour) override;
+  void setPictures(const Control& control, Pictures pictures) override;
+  void refreshSkin(Window window) override;
+  void setTimer(Timer timer, int intervalMs) override;
+  void navigate(Window window, const Text& url) override;
+  void goBack(Window window) override;
+  void showTrayIcon(const Text& toolTip) override;
+  Point cursorPos() const override;
+  Point screenSize() const override;
+
+  struct ControlState;
+  struct WindowState;
+  class ShellWindow;
+  class BrowserBox;
+  // A control's own mouse move (client coordinates of the control), from its subclass.
+  void forwardControlMouseMove(const ControlState& state, int x, int y);
+
+ private:
+  friend class ShellWindow;
+  LRESULT handle(Window window, HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, bool& handled) noexcept;
+  void createControls(Window window);
+  ControlState* find(const Control& control) const;
+  ControlState* findById(Window window, int id) const;
+  ControlState* findByHwnd(Window window, HWND hwnd) const;
+  void releaseWindow(Window window);
+  void addTrayIcon();
+
+  HINSTANCE instance_;
+  Shell* shell_ = nullptr;
+  std::array<std::unique_ptr<WindowState>, kWindowCount> windows_;
+  HFONT font_ = nullptr;
+  HFONT toastFont_ = nullptr;
+  HFONT titleFont_ = nullptr;
+  HBRUSH barBrush_ = nullptr;
+  HBRUSH toastBrush_ = nullptr;
+  std::wstring trayTip_;
+  bool trayShown_ = false;
+  UINT taskbarCreated_ = 0;
+  bool pingFellBack_ = false;
+};
+
+}  // namespace nimbo::shell::win32
