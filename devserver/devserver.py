@@ -162,6 +162,15 @@ class Handler(BaseHTTPRequestHandler):
                 entry["status"] = 200
                 return self._answer(200, {"Content-Type": "text/html"}, _BytesSource(page), 0,
                                     len(page), len(page), fault)
+            if path.startswith("/channels/") and path.endswith(".html"):
+                # Stand-in channel pages (tarn's NIMBO_CHANNEL_ROOT points its channels here).
+                name = posixpath.basename(path)[:-len(".html")]
+                page = ("<!DOCTYPE html><html><head><title>%s</title></head><body>"
+                        "<h1>%s</h1><a href=\"/channels/%s-next.html\" target=\"_blank\">next</a>"
+                        "</body></html>" % (name, name, name)).encode("ascii", "replace")
+                entry["status"] = 200
+                return self._answer(200, {"Content-Type": "text/html"}, _BytesSource(page), 0,
+                                    len(page), len(page), fault)
             entry["status"] = 404
             page = b"not found\n"
             return self._answer(404, {"Content-Type": "text/plain"}, _BytesSource(page), 0,

@@ -172,6 +172,13 @@ class DevServerTest(ServerCase):
         self.assertEqual(hits["/missing.html"], 1)
         self.assertNotIn("/_control/hits", hits)
 
+    def test_channel_stand_in_pages(self):
+        status, headers, body = self.request("GET", "/channels/music-3.html")
+        self.assertEqual(status, 200)
+        self.assertIn(b"<title>music-3</title>", body)
+        self.assertEqual(self.request("GET", "/channels/")[0], 404)
+        self.assertEqual(self.control("GET", "hits")["/channels/music-3.html"], 1)
+
     def test_range_requests(self):
         size = FILE_SIZE
         cases = [  # (range header, status, first byte, length)
