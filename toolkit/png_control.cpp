@@ -598,6 +598,14 @@ BOOL setColourAndRepaint(HWND window, const wchar_t* colourName, const wchar_t* 
   if (!window || !IsWindow(window)) return FALSE;
   setProp(window, colourName, colour);
   if (opacity && alphaName) setProp(window, alphaName, clampOpacity(*opacity));
+  // The parent's pixels come back under the control first: a colour switched to "none" would
+  // otherwise leave the old fill or border on the screen (the control paints over its backdrop).
+  if (HWND parent = GetParent(window)) {
+    RECT rc{};
+    GetWindowRect(window, &rc);
+    MapWindowPoints(nullptr, parent, reinterpret_cast<POINT*>(&rc), 2);
+    RedrawWindow(parent, &rc, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW);
+  }
   SendMessageW(window, WM_NCPAINT, 1, 0);
   return InvalidateRect(window, nullptr, TRUE);
 }
