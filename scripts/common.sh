@@ -29,6 +29,9 @@ nimbo_need_packages() {
 }
 
 NIMBO_WINDOWS_PACKAGES=(cmake ninja-build g++-mingw-w64-x86-64-posix wine64 xvfb xdotool imagemagick x11-utils nsis)
+# A Chinese font for the programs' texts under Wine, and what scripts/artwork.py draws with.
+NIMBO_WINDOWS_PACKAGES+=(fonts-wqy-microhei)
+NIMBO_ART_PACKAGES=(python3-pil fonts-wqy-microhei)
 NIMBO_NATIVE_PACKAGES=(cmake ninja-build g++ clang libclang-rt-14-dev googletest libpugixml-dev libssl-dev python3-oauthlib openssl)
 
 # nimbo_build_windows [targets...]: everything when no target is named.
@@ -53,6 +56,21 @@ nimbo_wine_prefix() {
     timeout 60 "$WINE" reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /t REG_SZ /d N /f >/dev/null 2>&1
     timeout 120 "$WINESERVER" -w || true
     touch "$WINEPREFIX/.nimbo-ready"
+  fi
+  # Wine has no Chinese font of its own: the faces the programs ask for, and Wine's default
+  # faces, are drawn with WenQuanYi Micro Hei (fonts-wqy-microhei).
+  if [ ! -f "$WINEPREFIX/.nimbo-fonts" ]; then
+    # A UTF-16 .reg file: names given on the command line would pass through the locale.
+    local face reg="$WINEPREFIX/nimbo-fonts.reg"
+    {
+      printf 'Windows Registry Editor Version 5.00\r\n\r\n[HKEY_CURRENT_USER\\Software\\Wine\\Fonts\\Replacements]\r\n'
+      for face in SimSun 宋体 Tahoma "Microsoft Sans Serif" "MS Shell Dlg" "MS Shell Dlg 2"; do
+        printf '"%s"="WenQuanYi Micro Hei"\r\n' "$face"
+      done
+    } | iconv -f UTF-8 -t UTF-16 >"$reg"
+    timeout 60 "$WINE" regedit /S "$reg" >/dev/null 2>&1 || true
+    timeout 120 "$WINESERVER" -w || true
+    touch "$WINEPREFIX/.nimbo-fonts"
   fi
 }
 

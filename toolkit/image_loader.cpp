@@ -87,9 +87,13 @@ SIZE ImageLoader::size(GpImage* image) {
 UniqueFont ImageFont::fromFace(const wchar_t* face, int pixels, int style) {
   if (!ensureGdiplus()) return nullptr;
   Gdiplus::GpFontFamily* family = nullptr;
+  // The face, else the system's sans serif, else the Chinese system face, which the programs'
+  // texts need anyway.
   if (GdipCreateFontFamilyFromName(face, nullptr, &family) != Gdiplus::Ok || !family) {
     family = nullptr;
-    if (GdipGetGenericFontFamilySansSerif(&family) != Gdiplus::Ok || !family) return nullptr;
+    if ((GdipGetGenericFontFamilySansSerif(&family) != Gdiplus::Ok || !family) &&
+        (GdipCreateFontFamilyFromName(L"SimSun", nullptr, &family) != Gdiplus::Ok || !family))
+      return nullptr;
   }
   Gdiplus::GpFont* font = nullptr;
   const auto status = GdipCreateFont(family, static_cast<float>(pixels > 0 ? pixels : 12), style, Gdiplus::UnitPixel, &font);

@@ -68,8 +68,8 @@ class ImageFont {
  public:
   // A GDI+ font like the window's font (WM_GETFONT, the system font when it has none): bold for
   // weight 600 or 700, italic, underline and strike-out as in the logical font, size in pixels =
-  // the absolute logical height (12 when that is 0). Falls back to the generic sans-serif family
-  // when the face is not installed.
+  // the absolute logical height (12 when that is 0). Falls back to the generic sans-serif family,
+  // then to SimSun, when the face is not installed; null when none is.
   static UniqueFont fromWindow(HWND window);
   static UniqueFont fromFace(const wchar_t* face, int pixels, int style);
 };

@@ -45,7 +45,9 @@ GUID timeDimension() {
   return guid;
 }
 
-UINT frameCount(GpImage* image) {
+}  // namespace
+
+unsigned frameCount(GpImage* image) {
   UINT dimensions = 0;
   if (GdipImageGetFrameDimensionsCount(image, &dimensions) != Gdiplus::Ok || dimensions == 0) return 1;
   std::vector<GUID> ids(dimensions);
@@ -55,7 +57,8 @@ UINT frameCount(GpImage* image) {
   return count;
 }
 
-std::vector<int> readDelays(GpImage* image, int count) {
+std::vector<int> readFrameDelays(GpImage* image) {
+  const int count = static_cast<int>(frameCount(image));
   UINT size = 0;
   if (GdipGetPropertyItemSize(image, 0x5100, &size) != Gdiplus::Ok || size < sizeof(Gdiplus::PropertyItem))
     return frameDelaysMs(nullptr, 0, count);
@@ -64,6 +67,8 @@ std::vector<int> readDelays(GpImage* image, int count) {
   if (GdipGetPropertyItem(image, 0x5100, size, item) != Gdiplus::Ok) return frameDelaysMs(nullptr, 0, count);
   return frameDelaysMs(static_cast<const unsigned char*>(item->value), item->length, count);
 }
+
+namespace {
 
 // What the animation thread owns besides the window handle; freed by the window's destruction
 // after the thread has ended.
@@ -218,7 +223,7 @@ int AnimatedPicture::show(Bytes bytes, HWND owner, std::optional<int> placement)
     auto animation = std::make_unique<Animation>();
     animation->window = window;
     animation->image = raw;
-    animation->delays = readDelays(raw, static_cast<int>(count));
+    animation->delays = readFrameDelays(raw);
     animation->stop = CreateEventW(nullptr, TRUE, FALSE, nullptr);
     HANDLE thread = animation->stop ? CreateThread(nullptr, 0, animationThread, animation.get(), 0, nullptr) : nullptr;
     if (thread) {

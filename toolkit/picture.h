@@ -12,6 +12,7 @@
 
 #include <optional>
 #include <string_view>
+#include <vector>
 
 #include "toolkit/png_control.h"
 
@@ -41,6 +42,12 @@ class PngPictureBox : public PngControl {
 inline constexpr int kCentreScreen = 0;
 inline constexpr int kCentreWorkArea = 1;
 inline constexpr int kCentreOwner = 2;
+
+// The frame delays of an animated picture in milliseconds (property 0x5100, hundredths of a
+// second per frame, a stored 0 counting as 7); one entry per frame, 70 each when it has none.
+std::vector<int> readFrameDelays(GpImage* image);
+// The number of frames in the picture's first frame dimension; 1 for a still picture.
+unsigned frameCount(GpImage* image);
 
 class AnimatedPicture {
  public:
