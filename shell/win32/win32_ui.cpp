@@ -131,6 +131,7 @@ struct Win32Ui::WindowState {
   std::vector<std::unique_ptr<ControlState>> controls;
   HWND tooltip = nullptr;
   bool ready = false;                // controls made: events go to the shell
+  POINT reported{};     // the place last reported as a move: a first show's WM_MOVE is no move
   bool alive = false;  // between creation and WM_NCDESTROY; the object itself is kept until the
                        // window is made again or the Ui ends, so no window procedure outlives it
 };
@@ -220,6 +221,8 @@ bool Win32Ui::createWindow(Window window, const Rect& place, std::optional<Windo
     return false;
   }
   createControls(window);
+  const Rect created = windowRect(window);
+  ws.reported = {created.left, created.top};
   ws.ready = true;
   if (visible) showWindow(window, true);
   return true;
@@ -545,7 +548,16 @@ LRESULT Win32Ui::handle(Window window, HWND h, UINT message, WPARAM wParam, LPAR
       }
       return 0;
     case WM_MOVE:
-      if (shell) shell->onWindowMoved(window);
+      // Only a real change of place is a move: Windows also sends WM_MOVE when a window that
+      // was created hidden is first shown.
+      if (shell) {
+        RECT rc{};
+        GetWindowRect(h, &rc);
+        if (rc.left != ws.reported.x || rc.top != ws.reported.y) {
+          ws.reported = {rc.left, rc.top};
+          shell->onWindowMoved(window);
+        }
+      }
       return 0;
     case WM_SIZE:
       handled = false;

@@ -1,0 +1,379 @@
+// The shell's Win32 front in this process: the real windows and controls, hover and clicks sent
+// as window messages, real timers, the browser control under Wine (created, navigates, never
+// hangs), the INI files in GBK, the browser emulation value and the WinINet ping fallback.
+#include <windows.h>
+#include <ole2.h>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "platform/win32/window_base.h"
+#include "shell/gbk.h"
+#include "shell/shell.h"
+#include "shell/win32/browser_host.h"
+#include "shell/win32/ping.h"
+#include "shell/win32/win32_services.h"
+#include "shell/win32/win32_ui.h"
+#include "tests/unit/shell_fake_ui.h"
+#include "tests/win32/devserver_client.h"
+
+namespace nimbo::shell::win32 {
+namespace {
+
+using nimbo::shell::test::FakeDesktop;
+using nimbo::shell::test::FakeSettings;
+
+// Runs the message loop for `ms` (a WM_QUIT left by an ended bar is dropped).
+void pump(DWORD ms) {
+  const DWORD end = GetTickCount() + ms;
+  MSG msg;
+  for (;;) {
+    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+      TranslateMessage(&msg);
+      DispatchMessageW(&msg);
+    }
+    const LONG left = static_cast<LONG>(end - GetTickCount());
+    if (left <= 0) break;
+    MsgWaitForMultipleObjects(0, nullptr, FALSE, static_cast<DWORD>(left < 10 ? left : 10), QS_ALLINPUT);
+  }
+}
+
+template <typename Done>
+bool pumpUntil(DWORD ms, Done done) {
+  const DWORD end = GetTickCount() + ms;
+  while (!done()) {
+    if (static_cast<LONG>(end - GetTickCount()) <= 0) return false;
+    pump(20);
+  }
+  return true;
+}
+
+RECT screenRect(HWND h) {
+  RECT rc{};
+  GetWindowRect(h, &rc);
+  return rc;
+}
+
+// A control's place in its window's client coordinates.
+RECT clientRect(HWND control) {
+  RECT rc = screenRect(control);
+  MapWindowPoints(nullptr, GetParent(control), reinterpret_cast<POINT*>(&rc), 2);
+  return rc;
+}
+
+std::wstring className(HWND h) {
+  wchar_t name[128] = {};
+  GetClassNameW(h, name, 128);
+  return name;
+}
+
+std::wstring title(HWND h) {
+  wchar_t t[256] = {};
+  GetWindowTextW(h, t, 256);
+  return t;
+}
+
+class ShellFront : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { OleInitialize(nullptr); }
+  static void TearDownTestSuite() { OleUninitialize(); }
+
+  void SetUp() override {
+    SetCursorPos(30, 75 + 450);  // over an empty part of the bar: it stays docked, no pop-up shows
+    ui = std::make_unique<Win32Ui>(GetModuleHandleW(nullptr));
+    ShellConfig config = test::testConfig();
+    config.usagePingUrl = "http://127.0.0.1:9/tongji.html";
+    shell = std::make_unique<Shell>(*ui, settings, desktop, config);
+    ui->setShell(shell.get());
+    ASSERT_TRUE(ui->createMainBar());
+    shell->onCreated();
+  }
+  void TearDown() override {
+    ui->setShell(nullptr);
+    ui.reset();
+    shell.reset();
+    pump(50);
+  }
+
+  void click(const Control& control) {
+    HWND button = ui->controlHwnd(control);
+    ASSERT_NE(button, nullptr);
+    SendMessageW(GetParent(button), WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(button), BN_CLICKED),
+                 reinterpret_cast<LPARAM>(button));
+  }
+  void hover(const Control& control, int x = 5, int y = 5) {
+    HWND c = ui->controlHwnd(control);
+    ASSERT_NE(c, nullptr);
+    SendMessageW(c, WM_MOUSEMOVE, 0, MAKELPARAM(x, y));
+  }
+
+  FakeSettings settings;
+  FakeDesktop desktop;
+  std::unique_ptr<Win32Ui> ui;
+  std::unique_ptr<Shell> shell;
+};
+
+TEST_F(ShellFront, StartUpMakesEveryWindowOfThePartsTable) {
+  struct Row {
+    Window window;
+    RECT rect;
+    bool visible;
+  };
+  const Row rows[] = {
+      {Window::MainBar, {0, 75, 64, 75 + 571}, true},
+      {Window::CountBadge, {2, 492, 62, 492 + 89}, true},
+      {Window::MusicPanel, {64, 115, 434, 448}, false},
+      {Window::VideoPanel, {64, 170, 434, 503}, false},
+      {Window::ShoppingPanel, {64, 225, 434, 558}, false},
+      {Window::LifePanel, {64, 280, 434, 613}, false},
+      {Window::ProfileFrame, {64, 95, 414, 160}, false},
+      {Window::ProfileCard, {64, 95, 379, 160}, false},
+      {Window::ExitConfirm, {64, 85, 414, 150}, false},
+      {Window::SettingsWindow, {64, 581, 414, 646}, false},
+      {Window::ToastWindow, {50, 50, 400, 88}, false},
+  };
+  for (const Row& row : rows) {
+    HWND h = ui->hwnd(row.window);
+    ASSERT_NE(h, nullptr) << static_cast<int>(row.window);
+    const RECT rc = screenRect(h);
+    EXPECT_EQ(rc.left, row.rect.left) << static_cast<int>(row.window);
+    EXPECT_EQ(rc.top, row.rect.top) << static_cast<int>(row.window);
+    EXPECT_EQ(rc.right, row.rect.right) << static_cast<int>(row.window);
+    EXPECT_EQ(rc.bottom, row.rect.bottom) << static_cast<int>(row.window);
+    EXPECT_EQ(IsWindowVisible(h) != FALSE, row.visible) << static_cast<int>(row.window);
+    EXPECT_EQ(className(h), windowClassName(row.window));
+  }
+  EXPECT_EQ(className(ui->hwnd(Window::MainBar)), L"NimboMainBar");
+  EXPECT_EQ(title(ui->hwnd(Window::MainBar)), L"Nimbo");
+  EXPECT_EQ(GetWindow(ui->hwnd(Window::CountBadge), GW_OWNER), ui->hwnd(Window::MainBar));
+  EXPECT_EQ(GetWindow(ui->hwnd(Window::ProfileCard), GW_OWNER), ui->hwnd(Window::ProfileFrame));
+  EXPECT_EQ(ui->hwnd(Window::MediaWindow), nullptr);
+  EXPECT_EQ(desktop.updateChecks, 1);
+}
+
+TEST_F(ShellFront, BarControlsSitWhereThePartSays) {
+  for (const ControlSpec& spec : controlSpecs(Window::MainBar)) {
+    HWND c = ui->controlHwnd(spec.control);
+    ASSERT_NE(c, nullptr) << spec.designerName;
+    const RECT rc = clientRect(c);
+    EXPECT_EQ(rc.left, spec.place.left) << spec.designerName;
+    EXPECT_EQ(rc.top, spec.place.top) << spec.designerName;
+    EXPECT_EQ(rc.right - rc.left, spec.place.width) << spec.designerName;
+    EXPECT_EQ(rc.bottom - rc.top, spec.place.height) << spec.designerName;
+  }
+  EXPECT_FALSE(IsWindowVisible(ui->controlHwnd({Window::MainBar, Role::PingBrowser})));
+  EXPECT_EQ(title(ui->controlHwnd({Window::MainBar, Role::ChannelLabel})), wide(gbk("当前频道")));
+  EXPECT_EQ(title(ui->controlHwnd({Window::MainBar, Role::PlayStopButton})), L">");
+  EXPECT_EQ(title(ui->controlHwnd({Window::CountBadge, Role::CountLabel, 2})), L"0");
+  EXPECT_EQ(title(ui->controlHwnd({Window::ToastWindow, Role::ToastText})),
+            std::wstring(17, L' ') + L"Hello,Nimbo!" + std::wstring(20, L' '));
+  EXPECT_EQ(title(ui->controlHwnd({Window::MusicPanel, Role::PanelTitle})), wide(gbk("音乐电台")));
+}
+
+TEST_F(ShellFront, HoverShowsMusicPanelAndLeavingItHidesItAndSlidesTheBar) {
+  hover({Window::MainBar, Role::MusicButton});
+  EXPECT_TRUE(IsWindowVisible(ui->hwnd(Window::MusicPanel)));
+  hover({Window::MainBar, Role::VideoButton});
+  EXPECT_FALSE(IsWindowVisible(ui->hwnd(Window::MusicPanel)));
+  EXPECT_TRUE(IsWindowVisible(ui->hwnd(Window::VideoPanel)));
+  SendMessageW(ui->hwnd(Window::VideoPanel), WM_MOUSEMOVE, 0, MAKELPARAM(360, 100));
+  EXPECT_FALSE(IsWindowVisible(ui->hwnd(Window::VideoPanel)));
+  EXPECT_EQ(screenRect(ui->hwnd(Window::MainBar)).left, -62);
+  EXPECT_EQ(screenRect(ui->hwnd(Window::CountBadge)).left, -60) << "the badge follows the bar";
+}
+
+TEST_F(ShellFront, PinButtonChangesItsCaption) {
+  const std::wstring before = title(ui->controlHwnd({Window::MainBar, Role::PinButton}));
+  click({Window::MainBar, Role::PinButton});
+  EXPECT_EQ(shell->state().pinned, 1);
+  EXPECT_NE(title(ui->controlHwnd({Window::MainBar, Role::PinButton})), before);
+  click({Window::MainBar, Role::PinButton});
+  EXPECT_EQ(title(ui->controlHwnd({Window::MainBar, Role::PinButton})), before);
+}
+
+TEST_F(ShellFront, MusicChannelOpensACentredMediaWindowWithABrowserAndClosesWithAFade) {
+  click({Window::MusicPanel, Role::ChannelButton, 3});  // QQ音乐 800 x 580
+  HWND media = ui->hwnd(Window::MediaWindow);
+  ASSERT_NE(media, nullptr);
+  EXPECT_EQ(className(media), L"NimboMediaWindow");
+  EXPECT_TRUE(IsWindowVisible(media));
+  const RECT rc = screenRect(media);
+  const int sw = GetSystemMetrics(SM_CXSCREEN);
+  const int sh = GetSystemMetrics(SM_CYSCREEN);
+  EXPECT_EQ(rc.left, (sw - 800) / 2);
+  EXPECT_EQ(rc.top, (sh - 580) / 2);
+  EXPECT_EQ(rc.right - rc.left, 800);
+  EXPECT_EQ(rc.bottom - rc.top, 580);
+  EXPECT_EQ(title(media), wide(gbk("QQ音乐")));
+  EXPECT_EQ(title(ui->controlHwnd({Window::MainBar, Role::ChannelLabel})), wide(gbk("QQ音乐")));
+  HWND browser = ui->controlHwnd({Window::MediaWindow, Role::Browser});
+  ASSERT_NE(browser, nullptr);
+  const RECT b = clientRect(browser);
+  EXPECT_EQ(b.right - b.left, 790);
+  EXPECT_EQ(b.bottom - b.top, 545);
+  EXPECT_FALSE(IsWindowVisible(browser)) << "hidden until the document is complete";
+  EXPECT_TRUE(IsWindowVisible(ui->controlHwnd({Window::MediaWindow, Role::LoadingPicture})));
+  EXPECT_EQ(title(ui->controlHwnd({Window::MainBar, Role::PlayStopButton})), L"||");
+  pump(300);  // the navigation runs (and fails under Wine) without a dialog or a hang
+  // Next, then play/stop closes it.
+  click({Window::MainBar, Role::NextButton});
+  EXPECT_EQ(shell->state().currentChannel, 5);
+  HWND next = ui->hwnd(Window::MediaWindow);
+  ASSERT_NE(next, nullptr);
+  EXPECT_EQ(title(next), wide(gbk("Ting电台")));
+  click({Window::MainBar, Role::PlayStopButton});
+  EXPECT_EQ(ui->hwnd(Window::MediaWindow), nullptr);
+  EXPECT_FALSE(IsWindow(next));
+  EXPECT_EQ(title(ui->controlHwnd({Window::MainBar, Role::PlayStopButton})), L">");
+}
+
+TEST_F(ShellFront, TheUsersCloseGoesThroughTheShell) {
+  click({Window::LifePanel, Role::ChannelButton, 5});  // 去哪儿订机票 770 x 600
+  HWND life = ui->hwnd(Window::LifeWindow);
+  ASSERT_NE(life, nullptr);
+  EXPECT_EQ(clientRect(ui->controlHwnd({Window::LifeWindow, Role::BackButton})).top, 3);
+  const RECT b = clientRect(ui->controlHwnd({Window::LifeWindow, Role::Browser}));
+  EXPECT_EQ(b.bottom - b.top, 580);
+  // Moved by the user: the browser takes height - 35.
+  SetWindowPos(life, nullptr, 20, 20, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+  const RECT moved = clientRect(ui->controlHwnd({Window::LifeWindow, Role::Browser}));
+  EXPECT_EQ(moved.bottom - moved.top, 565);
+  SendMessageW(life, WM_CLOSE, 0, 0);
+  EXPECT_FALSE(IsWindow(life));
+  EXPECT_EQ(ui->hwnd(Window::LifeWindow), nullptr);
+}
+
+TEST_F(ShellFront, TimersDriveTheToastAndTheDocking) {
+  // The greeting: shown at the first tick (1 s), gone at the third (3 s).
+  EXPECT_FALSE(IsWindowVisible(ui->hwnd(Window::ToastWindow)));
+  EXPECT_TRUE(pumpUntil(2500, [&] { return IsWindowVisible(ui->hwnd(Window::ToastWindow)) != FALSE; }));
+  EXPECT_TRUE(pumpUntil(4000, [&] { return !IsWindowVisible(ui->hwnd(Window::ToastWindow)); }));
+  // Mouse away: the bar slides out once DockTimer ticks (its first tick 3 s after start).
+  SetCursorPos(600, 400);
+  EXPECT_TRUE(pumpUntil(4000, [&] { return screenRect(ui->hwnd(Window::MainBar)).left == -62; }))
+      << "left " << screenRect(ui->hwnd(Window::MainBar)).left << " cursor " << ui->cursorPos().x << ","
+      << ui->cursorPos().y << " popups " << [&] {
+           std::string v;
+           for (int i = 0; i < kWindowCount; ++i) v += ui->isWindowVisible(static_cast<Window>(i)) ? '1' : '0';
+           return v;
+         }();
+  SetCursorPos(1, 300);
+  EXPECT_TRUE(pumpUntil(2000, [&] { return screenRect(ui->hwnd(Window::MainBar)).left == 0; }));
+  EXPECT_TRUE(IsWindowVisible(ui->hwnd(Window::MainBar)));
+}
+
+TEST_F(ShellFront, DefaultBrowserChannelsGoToTheDesktop) {
+  click({Window::ShoppingPanel, Role::ChannelButton, 7});
+  ASSERT_EQ(desktop.opened.size(), 1u);
+  EXPECT_NE(desktop.opened[0].find("pid="), std::string::npos);
+}
+
+// ---- seams ----
+
+TEST(ShellIniSettings, ReadsAndWritesInTheRunDirectory) {
+  wchar_t temp[MAX_PATH] = {};
+  GetTempPathW(MAX_PATH, temp);
+  const std::filesystem::path dir = std::filesystem::path(temp) / L"nimbo-ini-test";
+  std::filesystem::remove_all(dir);
+  std::filesystem::create_directories(dir);
+  IniSettings ini(dir);
+  EXPECT_EQ(ini.read(kConfigIni, "config", "autorun"), "") << "missing file";
+  EXPECT_TRUE(ini.write(kConfigIni, "config", "message", "0"));
+  EXPECT_EQ(ini.read(kConfigIni, "config", "message"), "0");
+  EXPECT_EQ(ini.read(kConfigIni, "config", "autorun"), "") << "missing key";
+  // The files' values are ASCII (flags, ids, tokens); other texts pass the system's ANSI code
+  // page, which is GBK on the target systems but not under this Wine.
+  const Text name = "1234567890";
+  EXPECT_TRUE(ini.write(kUserIni, "config", "uid", name));
+  EXPECT_EQ(ini.read(kUserIni, "config", "uid"), name);
+  EXPECT_TRUE(std::filesystem::exists(dir / L"config.ini"));
+  EXPECT_TRUE(std::filesystem::exists(dir / L"user.ini"));
+  EXPECT_NE(ini.pathOf(kUserIni).find(L"/user.ini"), std::wstring::npos);
+  EXPECT_NE(ini.pathOf(kConfigIni).find(L"\\config.ini"), std::wstring::npos);
+  EXPECT_TRUE(ini.remove(kUserIni));
+  EXPECT_FALSE(std::filesystem::exists(dir / L"user.ini"));
+  EXPECT_TRUE(ini.remove(kUserIni)) << "a missing file is already removed";
+  std::filesystem::remove_all(dir);
+}
+
+TEST(ShellBrowserEmulation, IsSetPerUserForThisProgram) {
+  ASSERT_TRUE(setBrowserEmulation());
+  wchar_t path[MAX_PATH] = {};
+  GetModuleFileNameW(nullptr, path, MAX_PATH);
+  const std::wstring name = std::filesystem::path(path).filename().wstring();
+  DWORD value = 0;
+  DWORD size = sizeof value;
+  ASSERT_EQ(RegGetValueW(HKEY_CURRENT_USER,
+                         L"Software\\Microsoft\\Internet Explorer\\Main\\FeatureControl\\FEATURE_BROWSER_EMULATION",
+                         name.c_str(), RRF_RT_REG_DWORD, nullptr, &value, &size),
+            ERROR_SUCCESS);
+  EXPECT_EQ(value, 11001u);
+}
+
+class Host : public nimbo::win32::WindowBase {
+ public:
+  bool create() {
+    registerClass(GetModuleHandleW(nullptr), L"NimboTestBrowserHost", reinterpret_cast<HBRUSH>(COLOR_WINDOW + 1));
+    return createWindow(0, L"NimboTestBrowserHost", L"host", WS_POPUP | WS_VISIBLE, 100, 100, 300, 200, nullptr,
+                        GetModuleHandleW(nullptr)) != nullptr;
+  }
+};
+
+TEST(ShellBrowserHost, NavigatesWithoutHangingAndReportsTheNavigation) {
+  const std::string server = nimbo::test::devserverUrl();
+  if (server.empty()) GTEST_SKIP() << "no devserver";
+  OleInitialize(nullptr);
+  {
+    Host window;
+    ASSERT_TRUE(window.create());
+    BrowserHost host;
+    std::vector<std::wstring> before;
+    int errors = 0;
+    BrowserEvents events;
+    events.navigation = [&](const std::wstring& url, bool isBefore) {
+      if (isBefore) before.push_back(url);
+    };
+    events.navigateError = [&](const std::wstring&, long) { ++errors; };
+    const DWORD start = GetTickCount();
+    // Under Wine the control is made although there is no HTML engine (../shared/WINE.md).
+    ASSERT_TRUE(host.create(window.hwnd(), events));
+    {
+      const std::wstring url = std::wstring(server.begin(), server.end()) + L"/channels/host-test.html";
+      host.navigate(url);
+      pumpUntil(5000, [&] {
+        const auto hits = nimbo::test::devserverRequest("GET", server + "/_control/hits").body;
+        return hits.find("/channels/host-test.html") != std::string::npos;
+      });
+      ASSERT_FALSE(before.empty()) << "BeforeNavigate2 reported the navigation";
+      EXPECT_EQ(before.front(), url);
+      EXPECT_NE(nimbo::test::devserverRequest("GET", server + "/_control/hits").body.find("/channels/host-test.html"),
+                std::string::npos);
+      host.goBack();  // nothing to go back to: fails quietly
+      host.close();
+      EXPECT_FALSE(host.navigate(L"http://127.0.0.1:9/"));
+    }
+    EXPECT_LT(GetTickCount() - start, 8000u) << "no hang";
+    pump(100);
+  }
+  OleUninitialize();
+}
+
+TEST(ShellPing, FallbackGetReachesTheServer) {
+  const std::string server = nimbo::test::devserverUrl();
+  if (server.empty()) GTEST_SKIP() << "no devserver";
+  const std::string path = "/tongji.html?fallback-test";
+  pingInBackground(std::wstring(server.begin(), server.end()) + std::wstring(path.begin(), path.end()));
+  bool seen = false;
+  for (int i = 0; i < 100 && !seen; ++i) {
+    Sleep(50);
+    seen = nimbo::test::devserverRequest("GET", server + "/_control/requests?prefix=/tongji.html")
+               .body.find("fallback-test") != std::string::npos;
+  }
+  EXPECT_TRUE(seen);
+}
+
+}  // namespace
+}  // namespace nimbo::shell::win32
