@@ -7,7 +7,8 @@
 #      config.ini and user.ini stay;
 #   5. 0.9.0 installed again; its update.exe, against devserver serving the release's update
 #      folder, replaces tarn.exe in the user's own folder and starts the new one;
-#   6. a silent uninstall leaves a machine-wide Run value that starts another copy.
+#   6. a silent uninstall leaves a machine-wide Run value that starts another copy;
+#   7. by hand (keys through xdotool): install with "run Nimbo now", uninstall removing the settings.
 # Runs on its own (NIMBO_BUILD as for the other scripts) or as a step of scripts/test.sh.
 # The caller's prefix (scripts/test.sh) is not this test's to stop.
 unset WINEPREFIX
@@ -201,6 +202,40 @@ expect "the silent uninstall finishes" uninstall
 expect "the tarn.exe started by the updater was ended" wait_until 15 tarn_stopped
 expect "the user's Run value is removed" no_reg_value "HKCU\\$run_key" tarn
 expect "the other copy's machine-wide Run value stays" reg_value_is "HKLM\\$run_key" tarn 'C:\Other\Nimbo\tarn.exe'
+
+nimbo_log "by hand: install with the defaults and run Nimbo at the end"
+# Keys go to the window in front; a key pressed before its page is there is lost, so each one is
+# pressed again until what it does has happened.
+press_in() {
+  local w
+  w=$(xdotool search --onlyvisible --name "$1" 2>/dev/null | head -n 1)
+  [ -n "$w" ] && xdotool windowfocus --sync "$w" key "$2" 2>/dev/null
+}
+window_named() { xdotool search --onlyvisible --name "$1" >/dev/null 2>&1; }
+"$WINE" "$release/NimboSetup-$version.exe" >>"$work/wine.log" 2>&1 </dev/null &
+setup_pid=$!
+expect "the installer's window speaks Simplified Chinese (Nimbo 安装)" wait_until 30 window_named 'Nimbo 安装'
+next_page() { press_in 'Nimbo 安装' Return; sleep 0.5; test -f "$inst/uninst.exe"; }
+finish() { press_in 'Nimbo 安装' Return; sleep 0.5; not_running "$setup_pid"; }
+expect "welcome and components pages lead to the installation" wait_until 30 next_page
+expect "the finish page ends the installer" wait_until 30 finish
+expect "\"run Nimbo now\" (ticked by default) started tarn.exe, which shows its bar" bar_shown
+expect "the desktop shortcut exists" test -f "$desktop"
+
+nimbo_log "by hand: uninstall and say no to keeping the settings"
+wine_run "$inst/uninst.exe"
+expect "the uninstaller's window speaks Simplified Chinese (Nimbo 卸载)" wait_until 30 window_named 'Nimbo 卸载'
+# The question whether to keep the settings is a second window of that name, in front.
+asked() { [ "$(xdotool search --onlyvisible --name 'Nimbo 卸载' 2>/dev/null | wc -l)" -ge 2 ]; }
+confirm() { press_in 'Nimbo 卸载' Return; sleep 0.5; asked; }
+expect "the confirm page leads to the question about the settings" wait_until 30 confirm
+say_no() { xdotool key n; sleep 0.5; gone "$inst/config.ini"; }
+expect "answering no removes config.ini" wait_until 15 say_no
+expect "user.ini is removed too" gone "$inst/user.ini"
+close_uninstaller() { press_in 'Nimbo 卸载' Return; sleep 0.5; ! window_named 'Nimbo 卸载'; }
+expect "the finish page closes the uninstaller" wait_until 30 close_uninstaller
+expect "the install folder is gone" gone "$inst"
+expect "tarn.exe was ended" wait_until 15 tarn_stopped
 
 nimbo_log "installer test: $failures failed, $(( $(date +%s) - started )) s"
 [ "$failures" = 0 ]
