@@ -1,5 +1,6 @@
 #include "weibo/request_signer.h"
 
+#include <initializer_list>
 #include <random>
 #include <vector>
 
@@ -157,9 +158,55 @@ WebResponse RequestSigner::callWithQuery(std::string_view url, std::string_view 
   return sign(url, {}, token, mode, method, baseParams, true, query);
 }
 
+WebResponse RequestSigner::postPicture(std::string_view url, std::string_view token, SignMode mode,
+                                       std::string_view params, const Bytes& picture) {
+  return sign(url, {}, token, mode, "POST", params, true, params, &picture);
+}
+
+Text RequestSigner::pictureType(const Bytes& picture) {
+  static constexpr char kDigits[] = "0123456789ABCDEF";
+  Text hex;
+  for (size_t i = 0; i < picture.size() && i < 10; ++i) {
+    const auto byte = static_cast<unsigned char>(picture[i]);
+    hex += kDigits[byte >> 4];
+    hex += kDigits[byte & 15];
+  }
+  struct Row {
+    std::initializer_list<std::string_view> leads;
+    const char* type;
+  };
+  static const Row rows[] = {
+      {{"FFD8"}, "jpg"},
+      {{"0000020000", "0000100000"}, "tga"},
+      {{"474946383961", "474946383761"}, "gif"},
+      {{"89504E47"}, "png"},
+      {{"424D"}, "bmp"},
+      {{"0A"}, "pcx"},
+      {{"4D4D", "4949"}, "tiff"},
+      {{"0000010001002020", "00001001002020"}, "ico"},
+      {{"0000020001002020"}, "cur"},
+      {{"464F524D"}, "iff"},
+      {{"52494646"}, "ani"},
+  };
+  for (const Row& row : rows)
+    for (std::string_view lead : row.leads)
+      if (hex.compare(0, lead.size(), lead) == 0) return row.type;
+  return codepage::utf8ToGbk("你杯具了 无法识别 特征码:") + hex;
+}
+
+Bytes RequestSigner::pictureForm(const Bytes& picture) {
+  Text type = pictureType(picture);
+  if (type != "jpg" && type != "png" && type != "gif") type = "jpg";
+  Bytes form = "--AaB03x\r\nContent-Disposition: form-data; name=\"pic\"; filename=\"tu." + type +
+               "\"\r\nContent-Type: image/" + type + "\r\n\r\n";
+  form += picture;
+  form += "\r\n--AaB03x--";
+  return form;
+}
+
 WebResponse RequestSigner::sign(std::string_view url, std::string_view verifier, std::string_view token, SignMode mode,
                                 std::string_view method, std::string_view baseParams, bool headerForm,
-                                std::string_view sendQuery) {
+                                std::string_view sendQuery, const Bytes* picture) {
   if (!ready_) return {};
   token_ = Text(token);
   OAuthValues o{appKey_, {}, unixTime_(), token_, Text(verifier)};
@@ -173,7 +220,9 @@ WebResponse RequestSigner::sign(std::string_view url, std::string_view verifier,
                                ",oauth_timestamp=\"" + o.timestamp + "\",oauth_nonce=\"" + o.nonce +
                                "\",oauth_version=\"1.0a\",oauth_token=\"" + o.token + "\",oauth_signature=\"" +
                                signature + "\"";
-    return requester_.send(Text(url) + "?" + Text(sendQuery), verb, authorization, false, {}, 0);
+    const Text target = sendQuery.empty() ? Text(url) : Text(url) + "?" + Text(sendQuery);
+    if (picture) return requester_.send(target, verb, authorization, true, pictureForm(*picture), 0);
+    return requester_.send(target, verb, authorization, false, {}, 0);
   }
   Text query = "?oauth_consumer_key=" + o.appKey + "&oauth_signature_method=HMAC-SHA1&oauth_timestamp=" +
                o.timestamp + "&oauth_nonce=" + o.nonce + "&oauth_version=1.0a&oauth_signature=" + signature;

@@ -65,6 +65,18 @@ class RequestSigner {
   WebResponse callWithQuery(std::string_view url, std::string_view token, SignMode mode, std::string_view method,
                             std::string_view query, std::string_view baseParams);
 
+  // The picture post: a multipart POST of `picture` to `url` (the query `params` appended), signed
+  // in the header form over `params` alone, since a multipart body is no part of an OAuth 1.0a
+  // signature. Same failures as `call`.
+  WebResponse postPicture(std::string_view url, std::string_view token, SignMode mode, std::string_view params,
+                          const Bytes& picture);
+  // The picture's type from its first bytes ("jpg", "png", "gif", ...), or the GBK text
+  // "你杯具了 无法识别 特征码:" followed by those bytes in hexadecimal.
+  static Text pictureType(const Bytes& picture);
+  // The one-part multipart body (boundary AaB03x, part "pic", file "tu.<type>") that carries the
+  // picture; a type other than jpg, png or gif is sent as jpg.
+  static Bytes pictureForm(const Bytes& picture);
+
   WebRequester& requester() { return requester_; }
   const Text& token() const { return token_; }
 
@@ -76,7 +88,8 @@ class RequestSigner {
   // `headerForm`: the OAuth parameters go in an Authorization header and `sendQuery` follows the
   // URL; otherwise they go in the query string of a GET.
   WebResponse sign(std::string_view url, std::string_view verifier, std::string_view token, SignMode mode,
-                   std::string_view method, std::string_view baseParams, bool headerForm, std::string_view sendQuery);
+                   std::string_view method, std::string_view baseParams, bool headerForm, std::string_view sendQuery,
+                   const Bytes* picture = nullptr);
 
   Text appSecret_;
   Text tokenSecret_;

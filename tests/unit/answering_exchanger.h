@@ -3,6 +3,7 @@
 // is a failed exchange, as when the network is down.
 #pragma once
 
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -16,10 +17,13 @@ class AnsweringExchanger : public weibo::HttpExchanger {
  public:
   std::map<std::string, std::optional<Bytes>> answers;  // path prefix ("/oauth/request_token") -> body
   std::vector<weibo::WireRequest> sent;
+  std::function<void()> during;  // runs while the sender waits, as a window message would
 
   std::optional<Bytes> exchange(const weibo::WireRequest& request, std::chrono::milliseconds,
-                                weibo::CancelToken&) override {
+                                weibo::CancelToken& cancel) override {
     sent.push_back(request);
+    if (during) during();
+    if (cancel.cancelled()) return std::nullopt;
     const std::optional<Bytes>* best = nullptr;
     std::size_t bestLength = 0;
     for (const auto& [prefix, body] : answers) {
