@@ -217,7 +217,9 @@ Section "Uninstall"
   Delete "$INSTDIR\tarn.exe"
   Delete "$INSTDIR\update.exe"
   Delete "$INSTDIR\gengxin.xml"
+  ; What an interrupted update leaves: the partial download and the manifest written aside.
   Delete "$INSTDIR\tarn.exe.tmp"
+  Delete "$INSTDIR\gengxin.xml.new"
   ${If} $1 == remove
     Delete "$INSTDIR\config.ini"
     Delete "$INSTDIR\user.ini"

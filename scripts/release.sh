@@ -46,6 +46,9 @@ finish() {
 trap finish EXIT
 
 nimbo_need_packages cmake ninja-build g++-mingw-w64-x86-64-posix nsis openssl
+if [ -n "$(git -C "$here/.." status --porcelain 2>/dev/null)" ]; then
+  echo "warning: the working tree has changes that are not committed; they are part of this release" >&2
+fi
 NIMBO_UPDATE_PUBLIC_KEY=$(/usr/bin/python3 "$here/update-key.py" public "$key")
 export NIMBO_UPDATE_PUBLIC_KEY
 nimbo_build_windows tarn update installer
