@@ -381,6 +381,9 @@ class Handler(BaseHTTPRequestHandler):
                     if post and "timestamp_window" in data:
                         wb.timestamp_window = data["timestamp_window"]
                     return self._json(200, {"timestamp_window": wb.timestamp_window})
+            if name == "served" and not post:
+                with wb.lock:
+                    return self._json(200, dict(wb.served))
             if name == "answers" and post:
                 with wb.lock:
                     path = data["path"].lstrip("/")

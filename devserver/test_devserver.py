@@ -413,6 +413,65 @@ class DevServerTest(ServerCase):
         headers = dict(log[0]["headers"])
         self.assertTrue(headers["Authorization"].startswith("OAuth "))
 
+    def test_other_endpoints_echo_what_arrived(self):
+        token, secret = self.access_token()
+        client = Client(KEY, SECRET, token, secret)
+        status, body = self.signed(client, "POST", "statuses/update.xml", "status=%E4%BD%A0+&count=5")
+        self.assertEqual(status, 200, body)
+        echo = ET.fromstring(body)
+        self.assertEqual(echo.tag, "echo")
+        self.assertEqual(echo.findtext("method"), "POST")
+        self.assertEqual(echo.findtext("path"), "/statuses/update.xml")
+        self.assertEqual([(p.findtext("name"), p.findtext("value")) for p in echo.findall("param")],
+                         [("status", "你 "), ("count", "5")])
+        status, body = self.signed(client, "DELETE", "trends/destroy.json", "trend_id=7")
+        self.assertEqual(json.loads(body), {"method": "DELETE", "path": "/trends/destroy.json",
+                                            "params": [["trend_id", "7"]]})
+
+    def test_friends_timeline_is_a_page_of_statuses_and_is_counted(self):
+        token, secret = self.access_token()
+        client = Client(KEY, SECRET, token, secret)
+        self.assertEqual(self.control("GET", "served"), {})
+        status, body = self.signed(client, "GET", "statuses/friends_timeline.xml", "count=3")
+        self.assertEqual(status, 200, body)
+        statuses = ET.fromstring(body)
+        self.assertEqual(statuses.tag, "statuses")
+        self.assertEqual(len(statuses.findall("status")), 3)
+        for status_element in statuses.findall("status"):
+            self.assertTrue(status_element.findtext("id"))
+            self.assertTrue(status_element.findtext("text"))
+            self.assertTrue(status_element.findtext("user/screen_name"))
+        self.assertEqual(self.control("GET", "served"), {"statuses/friends_timeline.xml": 1})
+
+    def test_multipart_picture_is_checked(self):
+        token, secret = self.access_token()
+        gif = b"GIF89a\x00\x01\x02"
+
+        def form(name="pic", filename="tu.gif", kind="image/gif", data=gif, extra=b""):
+            return (b"--AaB03x\r\nContent-Disposition: form-data; name=\"" + name.encode() +
+                    b"\"; filename=\"" + filename.encode() + b"\"\r\nContent-Type: " + kind.encode() +
+                    b"\r\n\r\n" + data + extra + b"\r\n--AaB03x--")
+
+        def post(body):
+            client = Client(KEY, SECRET, token, secret)
+            uri, headers, _ = client.sign(self.url("statuses/upload.xml") + "?status=hi", http_method="POST")
+            headers["Content-Type"] = "multipart/form-data; boundary=AaB03x"
+            status, _, answer = self.request("POST", uri[len("http://127.0.0.1:%d" % self.port):],
+                                             headers=headers, body=body)
+            return status, ET.fromstring(answer)
+
+        status, echo = post(form())
+        self.assertEqual(status, 200)
+        self.assertEqual({e.tag: e.text for e in echo.find("picture")},
+                         {"filename": "tu.gif", "content_type": "image/gif", "size": str(len(gif)),
+                          "sha256": hashlib.sha256(gif).hexdigest(), "detected": "gif"})
+        for bad in [form(name="file"), form(extra=b"\r\n--AaB03x\r\n\r\nmore"), form()[:-2],
+                    b"no form at all"]:
+            status, error = post(bad)
+            self.assertEqual(status, 400, bad)
+            self.assertEqual(error.tag, "hash")
+            self.assertEqual(error.findtext("error_code"), "400")
+
 
 def client_encode(text):
     """The client's urlEncode: UTF-8, only letters, digits and -_.~ left as they are."""

@@ -4,8 +4,10 @@ Signatures are checked with python3-oauthlib's RFC 5849 functions, never with co
 so a client that signs wrongly cannot pass by sharing our mistakes.
 """
 
+import hashlib
 import hmac
 import json
+import re
 import secrets
 import struct
 import threading
@@ -91,6 +93,9 @@ class WeiboState:
             self.user = dict(DEFAULT_USER)
             self.counts = dict(DEFAULT_COUNTS)
             self.answers = {}
+            # API paths answered after a good signature, and how often: tests ask whether the
+            # friends timeline was fetched.
+            self.served = {}
             # Seconds a timestamp may differ from our clock; None switches the check off.
             self.timestamp_window = 600
 
@@ -178,10 +183,84 @@ def counts_xml(counts, with_new_status):
     return ('<?xml version="1.0" encoding="UTF-8"?>\n<count>\n%s</count>\n' % rows).encode("utf-8")
 
 
-def error_xml(request_path, err):
+def error_xml(request_path, err, status="401"):
     return ('<?xml version="1.0" encoding="UTF-8"?>\n<hash>\n  <request>%s</request>\n'
-            '  <error_code>401</error_code>\n  <error>%s:%s</error>\n</hash>\n'
-            % (xml_escape(request_path), err.code, xml_escape(err.text))).encode("utf-8")
+            '  <error_code>%s</error_code>\n  <error>%s:%s</error>\n</hash>\n'
+            % (xml_escape(request_path), status, err.code, xml_escape(err.text))).encode("utf-8")
+
+
+def echo_xml(echo):
+    params = "".join("  <param><name>%s</name><value>%s</value></param>\n"
+                     % (xml_escape(n), xml_escape(v)) for n, v in echo["params"])
+    picture = ""
+    if "picture" in echo:
+        picture = "  <picture>\n%s  </picture>\n" % "".join(
+            "    <%s>%s</%s>\n" % (k, xml_escape(str(v)), k) for k, v in echo["picture"].items())
+    return ('<?xml version="1.0" encoding="UTF-8"?>\n<echo>\n  <method>%s</method>\n  <path>%s</path>\n'
+            '%s%s</echo>\n' % (xml_escape(echo["method"]), xml_escape(echo["path"]), params, picture)
+            ).encode("utf-8")
+
+
+PICTURE_TYPES = {b"\xff\xd8": "jpg", b"\x89PNG": "png", b"GIF8": "gif"}
+
+
+def read_picture_form(content_type, body):
+    """The one part "pic" of the client's multipart form: a dict describing the picture, or a
+    text saying what is wrong with the form."""
+    boundary = content_type.partition("boundary=")[2].strip().strip('"')
+    if not boundary:
+        return "multipart form without a boundary"
+    opening, closing = b"--" + boundary.encode() + b"\r\n", b"\r\n--" + boundary.encode() + b"--"
+    if not body.startswith(opening) or not body.endswith(closing):
+        return "multipart form not framed by its boundary"
+    part = body[len(opening):-len(closing)]
+    head, sep, data = part.partition(b"\r\n\r\n")
+    if not sep:
+        return "multipart part without a header"
+    if (b"\r\n--" + boundary.encode()) in data:
+        return "more than one part"
+    lines = head.decode("latin-1").split("\r\n")
+    disposition = next((l for l in lines if l.lower().startswith("content-disposition:")), "")
+    part_type = next((l.split(":", 1)[1].strip() for l in lines if l.lower().startswith("content-type:")), "")
+    name = re.search(r'name="([^"]*)"', disposition)
+    filename = re.search(r'filename="([^"]*)"', disposition)
+    if not name or name.group(1) != "pic":
+        return "the part is not named pic"
+    if not filename:
+        return "the part has no file name"
+    detected = next((t for lead, t in PICTURE_TYPES.items() if data.startswith(lead)), "")
+    return {"filename": filename.group(1), "content_type": part_type, "size": len(data),
+            "sha256": hashlib.sha256(data).hexdigest(), "detected": detected}
+
+
+def friends_timeline(user, args):
+    """A page of statuses of people the user follows, newest first, in the service's shape."""
+    texts = ["今天天气不错，出去走走。", "刚听完一张新专辑，推荐给大家！", "周末一起看电影吗？",
+             "Nimbo 真好用 http://t.cn/h5mwx", "晚安，明天见。"]
+    count = int(args.get("count") or 5)
+    statuses = []
+    for i in range(min(max(count, 1), len(texts))):
+        statuses.append({
+            "created_at": "Mon Dec 13 %02d:00:00 +0800 2010" % (10 - i),
+            "id": str(5000000000 + 100 - i), "text": texts[i], "source": "Nimbo",
+            "favorited": "false", "truncated": "false",
+            "user": {"id": str(1700000000 + i), "screen_name": "好友%d" % (i + 1),
+                     "profile_image_url": "", "gender": "m" if i % 2 else "f"},
+        })
+    return statuses
+
+
+def statuses_xml(statuses):
+    def fields(d, indent):
+        out = ""
+        for k, v in d.items():
+            if isinstance(v, dict):
+                out += "%s<%s>\n%s%s</%s>\n" % (indent, k, fields(v, indent + "  "), indent, k)
+            else:
+                out += "%s<%s>%s</%s>\n" % (indent, k, xml_escape(v), k)
+        return out
+    rows = "".join("  <status>\n%s  </status>\n" % fields(s, "    ") for s in statuses)
+    return ('<?xml version="1.0" encoding="UTF-8"?>\n<statuses>\n%s</statuses>\n' % rows).encode("utf-8")
 
 
 def error_json(request_path, err):
@@ -248,10 +327,17 @@ class WeiboApi:
                 return 401, "application/json; charset=utf-8", error_json(request_path, err)
             return 401, "text/xml; charset=utf-8", error_xml(request_path, err)
 
+        picture = None
+        if content_type.startswith("multipart/form-data"):
+            picture = read_picture_form(content_type, body)
+            if isinstance(picture, str):
+                return 400, "text/xml; charset=utf-8", error_xml("/" + path, OAuthError(
+                    ("40013", "Error: " + picture, "图片格式错误")), "400")
         with self.state.lock:
             canned = self.state.answers.get(path)
             user = dict(self.state.user)
             counts = dict(self.state.counts)
+            self.state.served[path] = self.state.served.get(path, 0) + 1
         if canned is not None:
             return canned["status"], canned["content_type"], canned["body"]
         args = dict(urllib.parse.parse_qsl(query, keep_blank_values=True))
@@ -268,13 +354,21 @@ class WeiboApi:
                 shown = {k: v for k, v in counts.items() if with_new or k != "new_status"}
                 return 200, "application/json; charset=utf-8", json.dumps(shown).encode()
             return 200, "text/xml; charset=utf-8", counts_xml(counts, with_new)
-        # Any other endpoint: the signature was good; answer a neutral document so client tests
-        # of the whole catalog can check what was sent through the request log.
+        if path in ("statuses/friends_timeline.xml", "statuses/friends_timeline.json"):
+            statuses = friends_timeline(user, args)
+            if fmt == "json":
+                return 200, "application/json; charset=utf-8", json.dumps(
+                    statuses, ensure_ascii=False).encode("utf-8")
+            return 200, "text/xml; charset=utf-8", statuses_xml(statuses)
+        # Any other endpoint: the signature was good; echo what arrived, so that client tests of
+        # the whole catalog can compare it with what they meant to send.
+        echo = {"method": method, "path": "/" + path,
+                "params": urllib.parse.parse_qsl(query, keep_blank_values=True)}
+        if picture is not None:
+            echo["picture"] = picture
         if fmt == "json":
-            return 200, "application/json; charset=utf-8", b"{}"
-        return 200, "text/xml; charset=utf-8", (
-            '<?xml version="1.0" encoding="UTF-8"?>\n<ok>\n  <request>/%s</request>\n</ok>\n'
-            % xml_escape(path)).encode("utf-8")
+            return 200, "application/json; charset=utf-8", json.dumps(echo, ensure_ascii=False).encode("utf-8")
+        return 200, "text/xml; charset=utf-8", echo_xml(echo)
 
     def _request_token(self, method, url, query, headers, body, content_type):
         # RFC 5849 wants oauth_callback here; the client never sends it and the service did
