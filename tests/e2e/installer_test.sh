@@ -2,7 +2,8 @@
 # The installer and the release as a user meets them, under Wine in a fresh prefix of their own:
 #   1. the release (scripts/release.sh with the throwaway test key): installer, signed update folder;
 #   2. a silent install of an older version (0.9.0) into the fresh prefix; its bar appears;
-#   3. a silent upgrade to the release while the old tarn.exe runs: ended, replaced, settings kept;
+#   3. a silent upgrade to the release while the old tarn.exe runs and its update.exe downloads:
+#      both ended, replaced, settings kept;
 #   4. a silent uninstall while tarn.exe runs: programs, shortcuts, uninstall key and Run values go,
 #      config.ini and user.ini stay;
 #   5. 0.9.0 installed again; its update.exe, against devserver serving the release's update
@@ -68,9 +69,21 @@ expect "the release's manifest gives the file's size" attr_is "$release/update/g
 expect "the release's checksums hold" bash -c "cd '$release' && sha256sum --quiet -c SHA256SUMS"
 expect "the release does not print the private key" \
   bash -c "! grep -qF \"\$(sed -n 2p '$test_key')\" '$work/release.log'"
-mkdir -p "$work/empty-release-check" && touch "$work/empty-release-check/x"
-expect "the release refuses a folder that already holds files" \
-  bash -c "! bash '$NIMBO_ROOT/scripts/release.sh' '$test_key' '$work/empty-release-check' 2>/dev/null && [ -f '$work/empty-release-check/x' ]"
+# Refusals come before any build, with exit code 2, and leave the folder as it was.
+mkdir -p "$work/keys" "$work/used"
+touch "$work/used/x"
+openssl genpkey -algorithm RSA -pkeyopt rsa_keygen_bits:1024 -out "$work/keys/rsa.pem" 2>/dev/null
+openssl genpkey -algorithm EC -pkeyopt ec_paramgen_curve:P-384 -out "$work/keys/p384.pem" 2>/dev/null
+refused() {
+  local rc=0
+  env -u NIMBO_RELEASE_KEY bash "$NIMBO_ROOT/scripts/release.sh" "$@" >"$work/refusal.log" 2>&1 || rc=$?
+  [ "$rc" = 2 ] && [ ! -e "$work/out" ] && [ -f "$work/used/x" ] && [ "$(ls "$work/used")" = x ]
+}
+expect "the release refuses to run without a key" refused
+expect "the release refuses a key that is not there" refused "$work/keys/none.pem" "$work/out"
+expect "the release refuses an RSA key" refused "$work/keys/rsa.pem" "$work/out"
+expect "the release refuses a P-384 key" refused "$work/keys/p384.pem" "$work/out"
+expect "the release refuses a folder that already holds files" refused "$test_key" "$work/used"
 
 # The older version: the same programs with a marker, so that its tarn.exe can be told apart.
 mkdir -p "$work/old"
@@ -134,21 +147,30 @@ start_tarn
 old_tarn=$tarn_pid
 expect "the installed tarn.exe shows its bar" bar_shown
 
-nimbo_log "upgrade to $version while tarn.exe runs"
+nimbo_log "upgrade to $version while tarn.exe runs and update.exe is downloading"
 printf '[config]\r\nautorun=1\r\nmessage=0\r\n' >"$inst/config.ini"
 printf '[config]\r\nuid=12345\r\nsina_token=t0ken\r\nsina_secret=s3cret\r\n' >"$inst/user.ini"
 cp "$inst/config.ini" "$inst/user.ini" "$work/"
-printf 'partial' >"$inst/tarn.exe.tmp"
 rm -f "$desktop"  # the user took the desktop shortcut away: the upgrade must not bring it back
+nimbo_start_devserver "$release"
+control() { curl -s -o /dev/null -X POST -d "${2:-}" "$NIMBO_DEVSERVER/_control/$1"; }
+# The updater's download stops after 100000 bytes and hangs there.
+control faults '{"path": "/update/tarn.exe", "drop_after_bytes": 100000, "stall": true, "stall_seconds": 120}'
+NIMBO_SERVER_ROOT=$NIMBO_DEVSERVER "$WINE" "$inst_win\\update.exe" >>"$work/update.log" 2>&1 </dev/null &
+updating=$!
+downloading() { [ "$(stat -c %s "$inst/tarn.exe.tmp" 2>/dev/null || echo 0)" -ge 100000 ]; }
+expect "update.exe of 0.9.0 is downloading" wait_until 30 downloading
 expect "the silent upgrade ends with 0" install "$release/NimboSetup-$version.exe"
 expect "the running old tarn.exe was ended" wait_until 15 not_running "$old_tarn"
+expect "the downloading update.exe was ended" wait_until 15 not_running "$updating"
+control faults/clear
 expect "tarn.exe is replaced by the release's" cmp -s "$inst/tarn.exe" "$release/update/tarn.exe"
 expect "update.exe is the release's" cmp -s "$inst/update.exe" "$bin/update.exe"
 expect "the local manifest records $version" attr_is "$inst/gengxin.xml" Ver "$version"
 expect "the local manifest still names tarn.exe" attr_is "$inst/gengxin.xml" Name tarn.exe
 expect "config.ini is kept" cmp -s "$inst/config.ini" "$work/config.ini"
 expect "user.ini is kept" cmp -s "$inst/user.ini" "$work/user.ini"
-expect "the stale partial download is gone" gone "$inst/tarn.exe.tmp"
+expect "the partial download is gone" gone "$inst/tarn.exe.tmp"
 expect "the upgrade brings no desktop shortcut back" gone "$desktop"
 expect "the Start-menu shortcut exists" test -f "$start_menu"
 expect "uninstall key: display name" reg_value_is "$uninst_key" DisplayName Nimbo
@@ -186,7 +208,6 @@ expect "user.ini is kept" cmp -s "$inst/user.ini" "$work/user.ini"
 nimbo_log "0.9.0 again, updated by its own update.exe from the release's update folder"
 expect "the silent install over the kept settings ends with 0" install "$work/NimboSetup-0.9.0.exe"
 expect "the desktop shortcut is back on a fresh install" test -f "$desktop"
-nimbo_start_devserver "$release"
 NIMBO_SERVER_ROOT=$NIMBO_DEVSERVER timeout 120 "$WINE" "$inst_win\\update.exe" >>"$work/update.log" 2>&1 </dev/null &&
   update_rc=0 || update_rc=$?
 expect "update.exe says it installed the update (exit code 0, was $update_rc)" test "$update_rc" = 0
