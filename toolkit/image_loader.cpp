@@ -75,6 +75,15 @@ UniqueImage ImageLoader::load(std::string_view bytes) {
   return image;
 }
 
+std::string_view ImageLoader::resource(int id, HMODULE module) {
+  if (!module) module = GetModuleHandleW(nullptr);
+  HRSRC found = FindResourceW(module, MAKEINTRESOURCEW(id), MAKEINTRESOURCEW(10));  // RT_RCDATA
+  if (!found) return {};
+  HGLOBAL loaded = LoadResource(module, found);
+  const void* data = loaded ? LockResource(loaded) : nullptr;
+  return data ? std::string_view(static_cast<const char*>(data), SizeofResource(module, found)) : std::string_view();
+}
+
 SIZE ImageLoader::size(GpImage* image) {
   UINT w = 0, h = 0;
   if (image) {

@@ -55,6 +55,9 @@ class ImageLoader {
   // selected. Empty bytes or a failed decode give null. The image copies what it needs, so the
   // bytes may go away afterwards.
   static UniqueImage load(std::string_view bytes);
+  // The bytes of an RCDATA resource of the module (the program when null); empty when it has
+  // none. They stay valid as long as the module is loaded.
+  static std::string_view resource(int id, HMODULE module = nullptr);
   // Size of an image; 0 x 0 for null.
   static SIZE size(GpImage* image);
 };
