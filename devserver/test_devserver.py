@@ -393,6 +393,14 @@ class DevServerTest(ServerCase):
                 self.assert_error_document(*self.signed(again, "GET", "statuses/unread.xml"),
                                            "40104")
 
+    def test_emotions_need_only_a_known_source(self):
+        status, _, body = self.request("GET", "/weibo/emotions.xml?source=%s&type=face" % KEY)
+        self.assertEqual(status, 200, body)
+        self.assertEqual(ET.fromstring(body).findtext("emotion/phrase"), "[哈哈]")
+        status, _, body = self.request("GET", "/weibo/emotions.xml?source=nobody")
+        self.assertEqual(status, 401)
+        self.assertEqual(ET.fromstring(body).findtext("error_code"), "401")
+
     def test_help_test_is_unsigned(self):
         status, _, body = self.request("GET", "/weibo/help/test.json")
         self.assertEqual(status, 200)

@@ -313,6 +313,8 @@ class WeiboApi:
                 return self._access_token(method, url, query, headers, body, content_type)
             if path == "oauth/authorize":
                 return self._authorize(query)
+            if path in ("emotions.xml", "emotions.json"):
+                return self._emotions(fmt, query)
             if path in ("help/test.json", "help/test.xml"):
                 if fmt == "json":
                     return 200, "application/json; charset=utf-8", b'{"result":"ok"}'
@@ -369,6 +371,25 @@ class WeiboApi:
         if fmt == "json":
             return 200, "application/json; charset=utf-8", json.dumps(echo, ensure_ascii=False).encode("utf-8")
         return 200, "text/xml; charset=utf-8", echo_xml(echo)
+
+    def _emotions(self, fmt, query):
+        """Unsigned, like the service's: the application names itself by its source key alone."""
+        args = dict(urllib.parse.parse_qsl(query, keep_blank_values=True))
+        with self.state.lock:
+            known = args.get("source", "") in self.state.consumers
+        if not known:
+            err = OAuthError(ERR_CONSUMER)
+            if fmt == "json":
+                return 401, "application/json; charset=utf-8", error_json("/emotions." + fmt, err)
+            return 401, "text/xml; charset=utf-8", error_xml("/emotions." + fmt, err)
+        faces = [{"phrase": "[哈哈]", "type": "face", "category": ""},
+                 {"phrase": "[爱你]", "type": "face", "category": ""}]
+        if fmt == "json":
+            return 200, "application/json; charset=utf-8", json.dumps(faces, ensure_ascii=False).encode("utf-8")
+        rows = "".join("  <emotion>\n%s  </emotion>\n" % "".join(
+            "    <%s>%s</%s>\n" % (k, xml_escape(v), k) for k, v in face.items()) for face in faces)
+        return 200, "text/xml; charset=utf-8", (
+            '<?xml version="1.0" encoding="UTF-8"?>\n<emotions>\n%s</emotions>\n' % rows).encode("utf-8")
 
     def _request_token(self, method, url, query, headers, body, content_type):
         # RFC 5849 wants oauth_callback here; the client never sends it and the service did

@@ -76,7 +76,7 @@ TEST(OAuthRoundTrip, TokensThenSignedCallsAreAccepted) {
       {"header form with sorted numbers", "statuses/unread.xml", SignMode::SortedParams, "GET", "with_new_status=1",
        "<count>"},
       {"header form, POST, text encoded twice in the base string", "statuses/update.xml", SignMode::KnownParams, "POST",
-       "status=" + urlEncode("hello world!") + "&count=5", "<ok>"},
+       "status=" + urlEncode("hello world!") + "&count=5", "<value>hello world!</value>"},
   };
   for (const Call& c : calls) {
     const WebResponse r = signer.call(api + c.path, "", token, c.mode, c.method, c.params);
