@@ -123,7 +123,7 @@ start_tarn() {
 }
 uninstall() {
   # The uninstaller copies itself away and runs from there; its own file goes last.
-  wine_run "$inst/uninst.exe" /S && wait_until 60 gone "$inst/uninst.exe"
+  wine_run "$inst_win\\uninst.exe" /S && wait_until 60 gone "$inst/uninst.exe"
 }
 reg_value() { wine_run reg query "$1" /v "$2"; }
 no_reg_value() { ! reg_value "$@"; }
@@ -247,7 +247,7 @@ expect "\"run Nimbo now\" (ticked by default) started tarn.exe, which shows its 
 expect "the desktop shortcut exists" test -f "$desktop"
 
 nimbo_log "by hand: uninstall and say no to keeping the settings"
-wine_run "$inst/uninst.exe"
+wine_run "$inst_win\\uninst.exe"
 expect "the uninstaller's window speaks Simplified Chinese (Nimbo 卸载)" wait_until 30 window_named 'Nimbo 卸载'
 # The question whether to keep the settings is a second window of that name, in front.
 asked() { [ "$(xdotool search --onlyvisible --name 'Nimbo 卸载' 2>/dev/null | wc -l)" -ge 2 ]; }
