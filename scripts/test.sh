@@ -3,7 +3,8 @@
 #   1. portable unit tests, native, with AddressSanitizer and UndefinedBehaviorSanitizer;
 #   2. the Windows build: the same unit tests and the Win32 tests under Wine on a private Xvfb;
 #      then the installer and the release, in a Wine prefix of their own;
-#   3. the XML fuzz target for a bounded time (NIMBO_FUZZ_SECONDS, 60 by default);
+#   3. the fuzz targets for a bounded time (NIMBO_FUZZ_SECONDS for the XML document, 60 by default,
+#      and half of it for the service's answers);
 #   4. the benchmark is built (not run: scripts/bench.sh runs it).
 # The Windows tests talk to devserver on 127.0.0.1; updates are signed with the throwaway key in
 # tests/fixtures, whose public half the test build of update.exe carries.
@@ -48,20 +49,24 @@ nimbo_wine_start
 nimbo_log "installer and release under Wine, in a fresh prefix"
 NIMBO_BUILD="$NIMBO_BUILD" bash "$NIMBO_ROOT/tests/e2e/installer_test.sh"
 
-nimbo_log "fuzzing the XML document for ${NIMBO_FUZZ_SECONDS:-60} s"
+# fuzz TARGET SECONDS CORPUS: a bounded libFuzzer run; the failing input is kept in the build.
+fuzz() {
+  local target=$1 seconds=$2 corpus=$3 log="$NIMBO_BUILD/fuzz/$1.log"
+  nimbo_log "fuzzing with $target for $seconds s"
+  mkdir -p "$NIMBO_BUILD/fuzz/corpus-$target"
+  if ! "$NIMBO_BUILD/fuzz/bin/$target" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -max_len=65536 \
+    -print_final_stats=1 -dict="$NIMBO_ROOT/tests/fuzz/xml.dict" -artifact_prefix="$NIMBO_BUILD/fuzz/$target-" \
+    "$NIMBO_BUILD/fuzz/corpus-$target" "$corpus" >"$log" 2>&1; then
+    tail -60 "$log"
+    echo "the fuzz target $target failed; the input is in $NIMBO_BUILD/fuzz/" >&2
+    exit 1
+  fi
+  grep -E '^(Done|stat::number_of_executed_units|stat::peak_rss_mb)' "$log" || true
+}
 CC=clang CXX=clang++ cmake -G Ninja -S "$NIMBO_ROOT" -B "$NIMBO_BUILD/fuzz" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DNIMBO_FUZZ=ON -DNIMBO_SANITIZE=ON -DNIMBO_TESTS=OFF >/dev/null
-ninja -C "$NIMBO_BUILD/fuzz" xml_document_fuzz
-mkdir -p "$NIMBO_BUILD/fuzz/corpus-xml"
-fuzz_log="$NIMBO_BUILD/fuzz/xml_document_fuzz.log"
-if ! "$NIMBO_BUILD/fuzz/bin/xml_document_fuzz" -max_total_time="${NIMBO_FUZZ_SECONDS:-60}" -timeout=10 \
-  -rss_limit_mb=2048 -max_len=65536 -print_final_stats=1 -dict="$NIMBO_ROOT/tests/fuzz/xml.dict" \
-  -artifact_prefix="$NIMBO_BUILD/fuzz/" "$NIMBO_BUILD/fuzz/corpus-xml" "$NIMBO_ROOT/tests/fuzz/corpus/xml" \
-  >"$fuzz_log" 2>&1; then
-  tail -60 "$fuzz_log"
-  echo "the XML fuzz target failed; the input is in $NIMBO_BUILD/fuzz/" >&2
-  exit 1
-fi
-grep -E '^(Done|stat::number_of_executed_units|stat::peak_rss_mb)' "$fuzz_log" || true
+ninja -C "$NIMBO_BUILD/fuzz" xml_document_fuzz weibo_answers_fuzz
+fuzz xml_document_fuzz "${NIMBO_FUZZ_SECONDS:-60}" "$NIMBO_ROOT/tests/fuzz/corpus/xml"
+fuzz weibo_answers_fuzz "$(( (${NIMBO_FUZZ_SECONDS:-60} + 1) / 2 ))" "$NIMBO_ROOT/tests/fuzz/corpus/weibo"
 
 nimbo_log "all tests passed in $(( $(date +%s) - started )) s"
