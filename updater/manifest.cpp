@@ -4,6 +4,8 @@
 #include <cctype>
 #include <vector>
 
+#include "platform/base64.h"
+
 namespace nimbo::updater {
 namespace {
 
@@ -11,15 +13,6 @@ Text attribute(const XmlDocument& doc, std::string_view name) {
   Text value;
   doc.GetAttribute("@1/@1", name, value);
   return value;
-}
-
-int base64Value(char c) {
-  if (c >= 'A' && c <= 'Z') return c - 'A';
-  if (c >= 'a' && c <= 'z') return c - 'a' + 26;
-  if (c >= '0' && c <= '9') return c - '0' + 52;
-  if (c == '+') return 62;
-  if (c == '/') return 63;
-  return -1;
 }
 
 std::string upperAscii(std::string_view s) {
@@ -73,26 +66,11 @@ std::optional<std::uint64_t> parseSize(std::string_view size) {
   return v;
 }
 
-std::optional<Signature> parseSignature(std::string_view base64) {
-  // 64 bytes are 88 characters with "==" at the end.
-  if (base64.size() != 88 || base64.substr(86) != "==") return std::nullopt;
-  std::vector<unsigned char> bytes;
-  unsigned buffer = 0;
-  int bits = 0;
-  for (char c : base64.substr(0, 86)) {
-    const int v = base64Value(c);
-    if (v < 0) return std::nullopt;
-    buffer = (buffer << 6) | static_cast<unsigned>(v);
-    bits += 6;
-    if (bits >= 8) {
-      bits -= 8;
-      bytes.push_back(static_cast<unsigned char>((buffer >> bits) & 0xFF));
-    }
-  }
-  // The unused low bits of the last character must be zero in canonical base64.
-  if (bytes.size() != 64 || (buffer & ((1u << bits) - 1)) != 0) return std::nullopt;
+std::optional<Signature> parseSignature(std::string_view text) {
+  const std::optional<std::string> bytes = base64::decode(text);
+  if (!bytes || bytes->size() != 64) return std::nullopt;
   Signature sig{};
-  std::copy(bytes.begin(), bytes.end(), sig.begin());
+  std::copy(bytes->begin(), bytes->end(), sig.begin());
   return sig;
 }
 

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/base64.h"
 #include "platform/codepage.h"
 #include "platform/hash.h"
 
@@ -38,27 +39,6 @@ Text hexLower(std::string_view bytes) {
   return out;
 }
 
-Text base64(std::string_view bytes, bool pad) {
-  static constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-  Text out;
-  out.reserve((bytes.size() + 2) / 3 * 4);
-  std::size_t i = 0;
-  for (; i + 3 <= bytes.size(); i += 3) {
-    const std::uint32_t n = static_cast<unsigned char>(bytes[i]) << 16 |
-                            static_cast<unsigned char>(bytes[i + 1]) << 8 | static_cast<unsigned char>(bytes[i + 2]);
-    for (int shift = 18; shift >= 0; shift -= 6) out += kAlphabet[(n >> shift) & 0x3F];
-  }
-  const std::size_t rest = bytes.size() - i;
-  if (rest > 0) {
-    std::uint32_t n = static_cast<unsigned char>(bytes[i]) << 16;
-    if (rest == 2) n |= static_cast<unsigned char>(bytes[i + 1]) << 8;
-    out += kAlphabet[(n >> 18) & 0x3F];
-    out += kAlphabet[(n >> 12) & 0x3F];
-    if (rest == 2) out += kAlphabet[(n >> 6) & 0x3F];
-    if (pad) out.append(3 - rest, '=');
-  }
-  return out;
-}
 
 std::optional<unsigned> hexValue(char16_t c) {
   if (c >= u'0' && c <= u'9') return c - u'0';
@@ -174,7 +154,7 @@ Text md5Text(std::string_view text, int form) {
     case kMd5Hex:
       return hexLower(digest);
     case kMd5Base64:
-      return base64(digest, false);
+      return base64::encode(digest, false);
     default: {
       std::u16string units(digest.size(), u'\0');
       std::transform(digest.begin(), digest.end(), units.begin(),
@@ -214,7 +194,7 @@ Text sortParams(Text& list) {
 Text signBaseString(std::string_view base, std::string_view key) {
   const Bytes mac = hash::hmacSha1(oneBytePerUnit(key), oneBytePerUnit(base));
   if (mac.size() != hash::kSha1Size) return {};
-  return urlEncode(base64(mac, true));
+  return urlEncode(base64::encode(mac, true));
 }
 
 }  // namespace nimbo::weibo
