@@ -101,7 +101,9 @@ std::vector<ControlSpec> browserControls(Window window) {
   return {
       {{window, Role::Browser}, "浏览框", {0, 0, kBrowserDesignWidth - 10, kBrowserDesignHeight - 35}, Browser, true, "", ""},
       {{window, Role::LoadingPicture}, "载入动画", {155, 90, 70, 70}, AnimatedPicture, false, "正在载入...", ""},
-      {{window, Role::BackButton}, "后退按钮", {5, 226, 40, 24}, Button, true, "后退", "后退"},
+      // Invisible in the artwork; in the plain drawing only where it does something (Part 1.2:
+      // MediaWindow's has no action).
+      {{window, Role::BackButton}, "后退按钮", {5, 226, 40, 24}, Button, window != Window::MediaWindow, "后退", "后退"},
   };
 }
 

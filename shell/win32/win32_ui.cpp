@@ -43,6 +43,37 @@ std::wstring toolTipFor(const ControlSpec& spec, Pictures pictures) {
   }
 }
 
+// The first installed face of these that holds Chinese: the texts are Chinese, and a face
+// without the glyphs shows boxes (Wine has no font linking to fill them in).
+std::wstring chineseFace() {
+  HDC dc = GetDC(nullptr);
+  std::wstring chosen = L"SimSun";
+  for (const wchar_t* face : {L"Microsoft YaHei", L"SimSun", L"NSimSun", L"WenQuanYi Micro Hei",
+                              L"Noto Sans CJK SC"}) {
+    LOGFONTW lf{};
+    lf.lfCharSet = GB2312_CHARSET;
+    lstrcpynW(lf.lfFaceName, face, LF_FACESIZE);
+    bool found = false;
+    EnumFontFamiliesExW(
+        dc, &lf, [](const LOGFONTW*, const TEXTMETRICW*, DWORD, LPARAM p) -> int {
+          *reinterpret_cast<bool*>(p) = true;
+          return 0;
+        },
+        reinterpret_cast<LPARAM>(&found), 0);
+    if (found) {
+      chosen = face;
+      break;
+    }
+  }
+  ReleaseDC(nullptr, dc);
+  return chosen;
+}
+
+HFONT makeFont(const std::wstring& face, int pixels, bool bold) {
+  return CreateFontW(-pixels, 0, 0, 0, bold ? FW_BOLD : FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET,
+                     OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH, face.c_str());
+}
+
 // Which window each timer belongs to (Part 1.1's table) and its id there.
 Window timerWindow(Timer timer) { return timer == Timer::ToastTimer ? Window::ToastWindow : Window::MainBar; }
 UINT_PTR timerId(Timer timer) { return static_cast<UINT_PTR>(timer) + 1; }
@@ -139,11 +170,10 @@ struct Win32Ui::WindowState {
 // ---- Win32Ui ----
 
 Win32Ui::Win32Ui(HINSTANCE instance) : instance_(instance) {
-  font_ = static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT));
-  toastFont_ = CreateFontW(-14, 0, 0, 0, FW_BOLD, FALSE, FALSE, FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS,
-                           CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH, L"SimSun");
-  titleFont_ = CreateFontW(-16, 0, 0, 0, FW_BOLD, FALSE, FALSE, FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS,
-                           CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH, L"SimSun");
+  const std::wstring face = chineseFace();
+  font_ = makeFont(face, 12, false);
+  toastFont_ = makeFont(face, 14, true);  // the strip's white bold 14-pixel text (Part 1.9)
+  titleFont_ = makeFont(face, 16, true);
   barBrush_ = CreateSolidBrush(kBarColour);
   toastBrush_ = CreateSolidBrush(kToastColour);
   taskbarCreated_ = RegisterWindowMessageW(L"TaskbarCreated");
@@ -153,6 +183,7 @@ Win32Ui::Win32Ui(HINSTANCE instance) : instance_(instance) {
 Win32Ui::~Win32Ui() {
   // Browser windows first, MainBar last (its end ends the message loop, which is over by now).
   for (int i = kWindowCount - 1; i >= 0; --i) releaseWindow(static_cast<Window>(i));
+  if (font_) DeleteObject(font_);
   if (toastFont_) DeleteObject(toastFont_);
   if (titleFont_) DeleteObject(titleFont_);
   if (barBrush_) DeleteObject(barBrush_);
@@ -317,6 +348,7 @@ void Win32Ui::createControls(Window window) {
     ws.tooltip = CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr, WS_POPUP | TTS_ALWAYSTIP | TTS_NOPREFIX,
                                  CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, parent, nullptr,
                                  instance_, nullptr);
+    SendMessageW(ws.tooltip, WM_SETFONT, reinterpret_cast<WPARAM>(font_), FALSE);
     for (const auto& c : ws.controls) {
       if (!c->hwnd || c->spec.toolTip.empty()) continue;
       std::wstring tip = toolTipFor(c->spec, c->pictures);
@@ -535,6 +567,11 @@ LRESULT Win32Ui::handle(Window window, HWND h, UINT message, WPARAM wParam, LPAR
       if (isBrowserWindow(window)) {
         handled = false;
         return 0;
+      }
+      if (c && c->spec.control.role == Role::BottomLabel) {
+        // The empty bottom label lies over the settings button: it must not hide it.
+        SetBkMode(dc, TRANSPARENT);
+        return reinterpret_cast<LRESULT>(GetStockObject(NULL_BRUSH));
       }
       SetBkColor(dc, window == Window::ToastWindow ? kToastColour : kBarColour);
       SetTextColor(dc, c && c->hasColour ? static_cast<COLORREF>(c->colour) : RGB(0xFF, 0xFF, 0xFF));

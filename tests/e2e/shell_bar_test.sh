@@ -1,0 +1,188 @@
+#!/usr/bin/env bash
+# tarn.exe as a person meets it, under Wine on an X display against devserver, driven with
+# xdotool and checked on the screen (xwininfo, screenshots, pixels), in what devserver saw, in
+# what reached the default browser, and, for texts X does not show, with shell_probe.exe:
+#   the bar appears at the left edge at its place and size; devserver sees the usage ping once;
+#   the greeting strip shows and goes; with the mouse away the bar slides to a 2-pixel sliver
+#   after about 3 s and comes back when the mouse touches the left edge; hovering the music
+#   button shows MusicPanel beside the bar, leaving it hides it; a music channel opens
+#   MediaWindow centred with its size and its caption in the "当前频道" label; next/previous
+#   step through the playlist; a default-browser channel reaches the default browser; the bar
+#   closes with exit code 0.
+# usage: shell_bar_test.sh TARN_EXE SHELL_PROBE_EXE
+# Run by ctest inside scripts/test.sh (which provides DISPLAY, the Wine prefix and devserver);
+# alone it starts what is missing. Screenshots go to $NIMBO_BUILD/shell-e2e/shots.
+tarn_exe=$1
+probe_exe=$2
+source "$(dirname "$0")/../../scripts/common.sh"
+set +e
+trap 'shell_e2e_cleanup' EXIT
+own_prefix=""
+shell_e2e_cleanup() {
+  [ -n "${tarn_pid:-}" ] && kill "$tarn_pid" >/dev/null 2>&1
+  [ -n "${WINEPREFIX:-}" ] && timeout 30 "$WINE" reg delete 'HKCU\Software\Wine\WineBrowser' /v Browsers /f \
+    >/dev/null 2>&1
+  # Only what this script started itself.
+  if [ -n "$own_prefix" ]; then timeout 30 "$WINESERVER" -k >/dev/null 2>&1; fi
+  [ -n "$NIMBO_XVFB_PID" ] && kill "$NIMBO_XVFB_PID" >/dev/null 2>&1
+  [ -n "$NIMBO_DEVSERVER_PID" ] && kill "$NIMBO_DEVSERVER_PID" >/dev/null 2>&1
+}
+
+work="$NIMBO_BUILD/shell-e2e"
+rm -rf "$work"
+mkdir -p "$work/run" "$work/shots" "$work/www"
+if [ -z "${NIMBO_DEVSERVER:-}" ]; then
+  echo '<html>ping</html>' >"$work/www/tongji.html"
+  nimbo_start_devserver "$work/www" || exit 1
+fi
+nimbo_display_works || nimbo_start_xvfb || exit 1
+if [ -z "${WINEPREFIX:-}" ]; then
+  own_prefix=1
+  nimbo_wine_start
+fi
+export WINEDEBUG=-all WINEDLLOVERRIDES="mshtml="
+
+failures=0
+expect() {
+  local what=$1
+  shift
+  if "$@"; then printf '  ok    %s\n' "$what"; else printf '  FAIL  %s\n' "$what"; failures=$((failures + 1)); fi
+}
+ctl() {  # ctl METHOD PATH: devserver's control interface
+  /usr/bin/python3 - "$1" "$NIMBO_DEVSERVER/_control/$2" <<'PY'
+import sys, urllib.request
+req = urllib.request.Request(sys.argv[2], method=sys.argv[1], data=b"" if sys.argv[1] == "POST" else None)
+print(urllib.request.urlopen(req, timeout=10).read().decode())
+PY
+}
+hits() {  # hits PATH: how often devserver served PATH
+  ctl GET hits | /usr/bin/python3 -c 'import json,sys; print(json.load(sys.stdin).get(sys.argv[1], 0))' "$1"
+}
+# A jump followed by a one-pixel move: Wine sees the pointer only when it moves (../shared/WINE.md).
+mouse() {
+  if [ "$1" -gt 0 ]; then
+    xdotool mousemove $(($1 - 1)) "$2" mousemove_relative 1 0
+  else
+    xdotool mousemove 1 "$2" mousemove_relative -- -1 0
+  fi
+  sleep 0.2
+}
+click() {
+  mouse "$1" "$2"
+  xdotool click 1
+  sleep 0.3
+}
+# until SECONDS COMMAND...: polls every 0.1 s
+until_true() {
+  local limit=$1 i
+  shift
+  for i in $(seq 1 $((limit * 10))); do
+    "$@" && return 0
+    sleep 0.1
+  done
+  return 1
+}
+window_id() { xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -n 1; }
+visible() { [ -n "$(window_id "$1")" ]; }
+hidden() { ! visible "$1"; }
+geometry() {  # geometry ID: "left top width height" as X shows the window (nothing without an ID:
+  [ -n "$1" ] || return 0  # xwininfo would wait for a click on a window)
+  timeout 10 xwininfo -id "$1" | awk '/Absolute upper-left X/ {x=$4} /Absolute upper-left Y/ {y=$4} /Width:/ {w=$2}
+    /Height:/ {h=$2} END {print x, y, w, h}'
+}
+bar_left() { geometry "$bar" | cut -d' ' -f1; }
+bar_at() { [ "$(bar_left)" = "$1" ]; }
+pixel() { /usr/bin/convert "$1" -format "%[pixel:p{$2,$3}]" info:; }
+shot() { import -window root "$work/shots/$1.png"; }
+probe() { timeout 20 "$WINE" "$probe_exe" "$@" 2>/dev/null | tr -d '\r'; }
+media_title_is() { [ "$(probe windows | awk '$1 == "NimboMediaWindow" {$1=$2=$3=$4=$5=""; sub(/^ +/, ""); print}')" = "$1" ]; }
+
+read -r screen_w screen_h < <(xwininfo -root | awk '/Width:/ {w=$2} /Height:/ {h=$2} END {print w, h}')
+
+# The default browser is a script that writes down what it is given.
+cat >"$work/browser.sh" <<EOF
+#!/bin/sh
+printf '%s\n' "\$@" >>"$work/opened.txt"
+EOF
+chmod +x "$work/browser.sh"
+timeout 30 "$WINE" reg add 'HKCU\Software\Wine\WineBrowser' /v Browsers /t REG_SZ /d "$work/browser.sh" /f >/dev/null 2>&1
+
+# tarn alone in its folder: no update.exe beside it, so its update check starts nothing here.
+cp "$tarn_exe" "$work/run/tarn.exe"
+ctl POST requests/clear >/dev/null
+mouse 640 900
+NIMBO_SERVER_ROOT="$NIMBO_DEVSERVER" NIMBO_CHANNEL_ROOT="$NIMBO_DEVSERVER" \
+  NIMBO_WEIBO_SHARE_ROOT="$NIMBO_DEVSERVER/share" timeout 300 "$WINE" "$work/run/tarn.exe" >"$work/tarn.out" 2>&1 &
+tarn_pid=$!
+started=$(date +%s%N)
+
+echo "shell end to end (screen ${screen_w}x${screen_h}, devserver $NIMBO_DEVSERVER)"
+expect "the bar appears" until_true 20 visible Nimbo
+bar=$(window_id Nimbo)
+[ -n "$bar" ] || { echo "no bar: giving up"; exit 1; }
+appeared_ms=$((($(date +%s%N) - started) / 1000000))
+expect "at the left edge, 0,75, 64 x 571" test "$(geometry "$bar")" = "0 75 64 571"
+mouse 640 900  # the pointer away, where Wine sees it
+expect "the greeting strip shows" until_true 3 visible ToastWindow
+shot greeting
+expect "the greeting strip goes" until_true 5 hidden ToastWindow
+expect "the bar slides to a 2-pixel sliver with the mouse away" until_true 6 bar_at -62
+slid_ms=$((($(date +%s%N) - started) / 1000000))
+expect "... about 3 s after start (bar at ${appeared_ms} ms, slid at ${slid_ms} ms)" \
+  test $((slid_ms - appeared_ms)) -ge 2000 -a $((slid_ms - appeared_ms)) -le 5500
+shot docked
+expect "a sliver of the bar stays on the screen" test "$(pixel "$work/shots/docked.png" 1 400)" != "$(pixel "$work/shots/docked.png" 10 400)"
+expect "devserver saw the usage ping" until_true 10 test "$(hits /tongji.html)" = 1
+
+mouse 0 400
+expect "the bar comes back when the mouse touches the left edge" until_true 3 bar_at 0
+mouse 30 195  # the music button: 4..60, 92..148 in the bar
+expect "hovering the music button shows MusicPanel" until_true 3 visible MusicPanel
+expect "... beside the bar (64,115 370 x 333)" test "$(geometry "$(window_id MusicPanel)")" = "64 115 370 333"
+shot music-panel
+mouse 424 215  # x = 360 in the panel: past its right edge strip
+expect "leaving it hides MusicPanel" until_true 3 hidden MusicPanel
+expect "... and the bar slides out" until_true 3 bar_at -62
+
+mouse 0 195
+until_true 3 bar_at 0
+mouse 30 195
+until_true 3 visible MusicPanel
+click 368 195  # QQ音乐: row 1, column 4 of the panel
+expect "a music channel opens MediaWindow" until_true 5 visible "QQ音乐"
+expect "... centred with the channel's size (800 x 580)" \
+  test "$(geometry "$(window_id "QQ音乐")")" = "$(((screen_w - 800) / 2)) $(((screen_h - 580) / 2)) 800 580"
+expect "... and its caption in the 当前频道 label" test "$(probe label)" = "QQ音乐"
+expect "... loading the channel's page" until_true 5 test "$(hits /channels/music-3.html)" -ge 1
+shot media-window
+mouse 0 486
+until_true 3 bar_at 0
+click 53 486  # next: 43..63, 402..420 in the bar
+expect "next starts channel 5" until_true 5 media_title_is "Ting电台"
+expect "... the label follows" test "$(probe label)" = "Ting电台"
+click 14 486  # previous: 4..24
+expect "previous goes back to channel 4" until_true 5 media_title_is "QQ音乐"
+click 33 486  # play/stop: 23..43
+expect "play/stop closes MediaWindow" until_true 5 test -z "$(probe windows | grep NimboMediaWindow)"
+
+mouse 0 305
+until_true 3 bar_at 0
+mouse 30 305  # the shopping button: 4..60, 202..258
+expect "hovering the shopping button shows ShoppingPanel" until_true 3 visible ShoppingPanel
+click 286 305  # 淘宝秒杀: row 1, column 3, a partner link
+expect "a default-browser channel reaches the default browser" \
+  until_true 10 grep -q "/channels/shopping-2.html" "$work/opened.txt"
+shot after-partner-link
+
+probe close
+wait "$tarn_pid"
+code=$?
+tarn_pid=""
+expect "the bar closes and tarn ends with exit code 0" test "$code" = 0
+expect "one usage ping in the whole run" test "$(hits /tongji.html)" = 1
+
+if [ "$failures" -gt 0 ]; then
+  echo "$failures check(s) failed; screenshots in $work/shots"
+  exit 1
+fi
+echo "all shell end-to-end checks passed"
