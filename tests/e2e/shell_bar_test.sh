@@ -11,9 +11,9 @@
 #   closes with exit code 0.
 # usage: shell_bar_test.sh TARN_EXE SHELL_PROBE_EXE
 # Run by ctest inside scripts/test.sh (which provides DISPLAY, the Wine prefix and devserver);
-# alone it starts what is missing. Screenshots go to $NIMBO_BUILD/shell-e2e/shots.
-tarn_exe=$1
-probe_exe=$2
+# alone it starts what is missing. Screenshots go to shell-e2e/shots beside the build's bin folder.
+tarn_exe=$(realpath "$1")
+probe_exe=$(realpath "$2")
 source "$(dirname "$0")/../../scripts/common.sh"
 set +e
 trap 'shell_e2e_cleanup' EXIT
@@ -28,7 +28,7 @@ shell_e2e_cleanup() {
   [ -n "$NIMBO_DEVSERVER_PID" ] && kill "$NIMBO_DEVSERVER_PID" >/dev/null 2>&1
 }
 
-work="$NIMBO_BUILD/shell-e2e"
+work="$(dirname "$(dirname "$tarn_exe")")/shell-e2e"
 rm -rf "$work"
 mkdir -p "$work/run" "$work/shots" "$work/www"
 if [ -z "${NIMBO_DEVSERVER:-}" ]; then
