@@ -389,8 +389,10 @@ def save_gif(frames, path, delay_ms):
         p.paste(255, mask=alpha.point(lambda a: 255 if a < 110 else 0))
         p.info["transparency"] = 255
         out.append(p)
+    # The background colour is the transparent one: decoders that restore frames to the background
+    # (disposal 2) then clear them instead of filling them with a colour.
     out[0].save(path, save_all=True, append_images=out[1:], duration=delay_ms, loop=0, transparency=255, disposal=2,
-                optimize=False)
+                background=255, optimize=False)
 
 
 def app_icon(size):

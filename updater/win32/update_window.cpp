@@ -3,8 +3,11 @@
 #include <filesystem>
 #include <string>
 
+#include "apps/update/artwork.h"
 #include "nimbo_update_key.h"
 #include "platform/product_server.h"
+#include "toolkit/image_loader.h"
+#include "toolkit/png_control.h"
 #include "updater/manifest.h"
 #include "updater/updater.h"
 #include "updater/win32/update_messages.h"
@@ -46,13 +49,25 @@ bool UpdateWindow::create(HINSTANCE instance) {
     return false;
   font_ = CreateFontW(-12, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS,
                       CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH, L"SimSun");
-  messageBox_ = CreateWindowExW(0, L"STATIC", kUpdatingText, WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS | SS_LEFT, 79, 2,
+  messageBox_ = CreateWindowExW(0, L"EDIT", kUpdatingText, WS_CHILD | WS_VISIBLE | ES_READONLY | ES_AUTOHSCROLL, 79, 2,
                                 212, 38, hwnd(), nullptr, instance, nullptr);
   percentLabel_ = CreateWindowExW(0, L"STATIC", L"", WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS | SS_LEFT, 7, 7, 289, 24,
                                   hwnd(), nullptr, instance, nullptr);
   for (HWND child : {messageBox_, percentLabel_}) SendMessageW(child, WM_SETFONT, reinterpret_cast<WPARAM>(font_), FALSE);
   // The message sits over the label's empty right part.
   SetWindowPos(messageBox_, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+  // The message box is image-drawn before the window turns layered, so that applying the toolkit
+  // to the children moves it into the layered mode: every later text change is composed into the
+  // window's picture. (Attached afterwards, it would never show on the layered window.)
+  toolkit::PngTextBox message;
+  message.attach(messageBox_);
+  message.setFillColour(1, 0);
+  message.setBorderColour(1, 0);
+  message.setTextColour(0xFFFFFF);
+  toolkit::PngWindow layered;
+  layered.bind(hwnd());
+  layered.setBackgroundFromBytes(toolkit::ImageLoader::resource(IDR_UPDATE_BACKGROUND));
+  layered.applyToChildren();
   startWorker();
   return true;
 }
