@@ -101,6 +101,7 @@ void Shell::createPopups() {
     placePopup(w);  // its "created" event
     if (isCategoryPanel(w)) skinPanel(w);
     if (w == Window::MusicPanel) fillChannelTable();
+    if (w == Window::SettingsWindow) skinSettings();
   }
 }
 
@@ -136,6 +137,18 @@ void Shell::skinPanel(Window panel) {
     ui_.setTextColour({panel, Role::RowLabel, r}, kWhite);
     ui_.setText({panel, Role::RowLabel, r}, rows[static_cast<std::size_t>(r)]);
   }
+}
+
+// SettingsWindow's "created" event (Part 1.6): the switches show the flags as read; a flag that
+// is neither "0" nor "1" leaves its switch as it is.
+void Shell::skinSettings() {
+  const Control autorun{Window::SettingsWindow, Role::AutorunSwitch, 0};
+  const Control notice{Window::SettingsWindow, Role::NoticeSwitch, 0};
+  if (state_.autorun == "1") ui_.setPictures(autorun, Pictures::On);
+  else if (state_.autorun == "0") ui_.setPictures(autorun, Pictures::Off);
+  if (state_.message == "1") ui_.setPictures(notice, Pictures::On);
+  else if (state_.message == "0") ui_.setPictures(notice, Pictures::Off);
+  ui_.setPictures({Window::SettingsWindow, Role::FollowButton, 0}, Pictures::Normal);
 }
 
 void Shell::fillChannelTable() {

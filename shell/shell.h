@@ -102,6 +102,7 @@ class Shell {
   void createPopups();
   void placePopup(Window window);
   void skinPanel(Window panel);
+  void skinSettings();
   void fillChannelTable();
   void restartToast();
   void toastTick();

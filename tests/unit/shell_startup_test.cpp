@@ -160,6 +160,14 @@ TEST(ShellStartUp, ReadsConfigIniWithItsDefaultsAndKeepsOtherTexts) {
     EXPECT_EQ(rig.shell.state().autorun, row.wantAutorun);
     EXPECT_EQ(rig.shell.state().message, row.wantMessage);
     EXPECT_TRUE(rig.settings.writes.empty());
+    // SettingsWindow's switches show exactly "1" as on and "0" as off; other texts leave them.
+    auto pictures = [](const std::string& flag) -> std::optional<Pictures> {
+      if (flag == "1") return Pictures::On;
+      if (flag == "0") return Pictures::Off;
+      return std::nullopt;
+    };
+    EXPECT_EQ(rig.ui.control(Window::SettingsWindow, Role::AutorunSwitch).pictures, pictures(row.wantAutorun));
+    EXPECT_EQ(rig.ui.control(Window::SettingsWindow, Role::NoticeSwitch).pictures, pictures(row.wantMessage));
   }
 }
 
