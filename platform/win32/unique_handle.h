@@ -59,5 +59,8 @@ struct FileHandleTraits {
 };
 using UniqueKernelHandle = UniqueHandle<KernelHandleTraits>;
 using UniqueFile = UniqueHandle<FileHandleTraits>;
+inline void closeRegistryKey(HKEY key) noexcept { RegCloseKey(key); }
+// Registry keys opened or created by the program (never the predefined roots).
+using UniqueKey = UniqueHandle<NullableHandleTraits<HKEY, &closeRegistryKey>>;
 
 }  // namespace nimbo::win32
