@@ -11,7 +11,7 @@ namespace {
 
 // ---- picture box ----
 
-LRESULT CALLBACK pictureProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+LRESULT pictureBody(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
     case WM_PAINT: {
       PAINTSTRUCT ps;
@@ -121,7 +121,7 @@ void stopAnimation(HWND window) {
   }
 }
 
-LRESULT CALLBACK loadDialogProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+LRESULT loadDialogBody(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
     case WM_DESTROY: {
       stopAnimation(window);
@@ -159,7 +159,7 @@ int PngPictureBox::attach(HWND window, GpImage* image) {
   if (!PngControl::attach(window)) return 0;
   setProp(window, kPropType, kTypePictureBox);
   SetWindowTextW(window, kPictureBoxText);
-  detail::subclass(window, pictureProc, kPropWndProc);
+  detail::subclass(window, &detail::guarded<pictureBody, kPropWndProc>, kPropWndProc);
   if (image) setImage(image);
   return 1;
 }
@@ -192,7 +192,7 @@ bool AnimatedPicture::startModule() {
   WNDCLASSEXW wc{};
   wc.cbSize = sizeof wc;
   wc.style = CS_HREDRAW | CS_VREDRAW;
-  wc.lpfnWndProc = loadDialogProc;
+  wc.lpfnWndProc = &detail::guarded<loadDialogBody>;
   wc.hInstance = instance;
   wc.hCursor = LoadCursorW(nullptr, IDC_ARROW);
   wc.hbrBackground = GetSysColorBrush(COLOR_3DFACE);

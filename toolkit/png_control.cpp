@@ -81,7 +81,7 @@ bool buttonInputOf(UINT message, WPARAM wParam, ButtonInput& input) {
   }
 }
 
-LRESULT CALLBACK parentHookProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+LRESULT parentHookBody(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
     case WM_NOTIFY: {
       const auto* header = reinterpret_cast<const NMHDR*>(lParam);
@@ -116,7 +116,7 @@ LRESULT CALLBACK parentHookProc(HWND window, UINT message, WPARAM wParam, LPARAM
   return detail::callSaved(window, kPropWndProc, message, wParam, lParam);
 }
 
-LRESULT CALLBACK buttonProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+LRESULT buttonBody(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
     case WM_PAINT: {
       PAINTSTRUCT ps;
@@ -204,7 +204,7 @@ void paintTextBoxFrame(HWND window) {
   ReleaseDC(window, dc);
 }
 
-LRESULT CALLBACK textBoxProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+LRESULT textBoxBody(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
     case WM_NCPAINT:
       paintTextBoxFrame(window);
@@ -292,7 +292,7 @@ void detail::pushLayered(HWND window, GpImage* image, const POINT* caretAt) {
 
 namespace {
 
-void CALLBACK caretBlinkProc(HWND window, UINT, UINT_PTR, DWORD) {
+void CALLBACK caretBlinkProc(HWND window, UINT, UINT_PTR, DWORD) noexcept {
   CaretRecord& record = caret();
   if (record.window != window || !record.textBox || !record.image) return;
   record.phase ^= 1;
@@ -313,7 +313,7 @@ void composeParent(HWND child) {
   if (HWND parent = GetParent(child)) composeLayeredWindow(parent);
 }
 
-LRESULT CALLBACK layeredButtonProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+LRESULT layeredButtonBody(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   ButtonInput input;
   if (buttonInputOf(message, wParam, input)) {
     const ButtonStep step = buttonStep(input, static_cast<int>(getProp(window, kPropDrawState)), false);
@@ -330,7 +330,7 @@ LRESULT CALLBACK layeredButtonProc(HWND window, UINT message, WPARAM wParam, LPA
   return detail::callSaved(window, kPropChildWndProc, message, wParam, lParam);
 }
 
-LRESULT CALLBACK layeredTextProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+LRESULT layeredTextBody(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
     case WM_SETFOCUS:
     case WM_KILLFOCUS:
@@ -408,7 +408,7 @@ void replaceImage(HWND window, const wchar_t* name, GpImage* image, bool owned) 
 
 void hookParent(HWND parent) {
   if (!parent || getProp(parent, kPropType) || getProp(parent, kPropWndProc)) return;
-  subclass(parent, parentHookProc, kPropWndProc);
+  subclass(parent, &guarded<parentHookBody, kPropWndProc>, kPropWndProc);
 }
 
 void subclass(HWND window, WNDPROC procedure, const wchar_t* saveAs) {
@@ -550,7 +550,7 @@ int PngButton::attach(HWND window, GpImage* normal) {
   if (normal) detail::replaceImage(window, kPropNormalImage, normal, false);
   const LONG_PTR style = GetWindowLongPtrW(window, GWL_STYLE);
   if ((style & BS_OWNERDRAW) != BS_OWNERDRAW) SetWindowLongPtrW(window, GWL_STYLE, style | BS_OWNERDRAW);
-  detail::subclass(window, buttonProc, kPropWndProc);
+  detail::subclass(window, &detail::guarded<buttonBody, kPropWndProc>, kPropWndProc);
   detail::repaintAfterAttach(window);
   return 1;
 }
@@ -587,7 +587,7 @@ int PngTextBox::attach(HWND window) {
   setProp(window, kPropOrderAlpha, 255);
   setProp(window, kPropTextColor, 0);
   SetWindowPos(window, nullptr, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_FRAMECHANGED);
-  detail::subclass(window, textBoxProc, kPropWndProc);
+  detail::subclass(window, &detail::guarded<textBoxBody, kPropWndProc>, kPropWndProc);
   detail::repaintAfterAttach(window);
   return 1;
 }
@@ -696,8 +696,8 @@ BOOL PngWindow::applyToChildren() const {
       RemovePropW(child, kPropWndProc);
     }
     if (getProp(child, kPropChildWndProc)) continue;
-    if (type == kTypeButton) detail::subclass(child, layeredButtonProc, kPropChildWndProc);
-    if (type == kTypeTextBox) detail::subclass(child, layeredTextProc, kPropChildWndProc);
+    if (type == kTypeButton) detail::subclass(child, &detail::guarded<layeredButtonBody, kPropChildWndProc>, kPropChildWndProc);
+    if (type == kTypeTextBox) detail::subclass(child, &detail::guarded<layeredTextBody, kPropChildWndProc>, kPropChildWndProc);
   }
   return composeLayeredWindow(window_);
 }

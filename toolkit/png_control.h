@@ -137,6 +137,22 @@ void pushLayered(HWND window, GpImage* image, const POINT* caretAt = nullptr);
 BOOL moveWindow(HWND window, bool screen, Opt<int> left, Opt<int> top, Opt<int> width, Opt<int> height,
                 bool noRedraw);
 LRESULT callSaved(HWND window, const wchar_t* name, UINT message, WPARAM wParam, LPARAM lParam);
+
+// A window procedure around `Body` that lets no exception reach the system (only a failed
+// allocation can throw in the toolkit's procedures): the message then goes to the procedure saved
+// under `Saved`, or to the default one.
+template <LRESULT (*Body)(HWND, UINT, WPARAM, LPARAM), const wchar_t* Saved = nullptr>
+LRESULT CALLBACK guarded(HWND window, UINT message, WPARAM wParam, LPARAM lParam) noexcept {
+  try {
+    return Body(window, message, wParam, lParam);
+  } catch (...) {
+  }
+  if constexpr (Saved != nullptr) {
+    return callSaved(window, Saved, message, wParam, lParam);
+  } else {
+    return DefWindowProcW(window, message, wParam, lParam);
+  }
+}
 }  // namespace detail
 
 }  // namespace nimbo::toolkit

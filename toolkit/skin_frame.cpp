@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "toolkit/image_loader.h"
+#include "toolkit/png_control.h"
 #include "toolkit/properties.h"
 #include "toolkit/toolkit_logic.h"
 
@@ -453,7 +454,7 @@ void removeFromTable(HWND window) {
   for (size_t i = 0; i < records.size(); ++i) setProp(records[i].window, kPropDuiIndex, static_cast<INT_PTR>(i + 1));
 }
 
-LRESULT CALLBACK frameProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+LRESULT frameBody(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
     case WM_DESTROY: {
       const LRESULT saved = getProp(window, kPropSkinWndProc);
@@ -677,7 +678,7 @@ int SkinFrame::attach(HWND window, std::optional<int> bannerHeight, std::optiona
   if (!look().baseBrush) startModule({});
   if (!getProp(window, kPropSkinWndProc)) {
     setProp(window, kPropSkinWndProc, GetWindowLongPtrW(window, GWLP_WNDPROC));
-    SetWindowLongPtrW(window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(frameProc));
+    SetWindowLongPtrW(window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&detail::guarded<frameBody, kPropSkinWndProc>));
   }
   bool heightsChanged = false;
   const int banner = std::max(bannerHeight.value_or(kDefaultBanner), kMinBanner);
