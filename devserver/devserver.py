@@ -156,6 +156,10 @@ class Handler(BaseHTTPRequestHandler):
     def _static(self, path, entry, fault):
         file_path = self._resolve(path)
         if file_path is None:
+            if path in ("/sina1/", "/sina1/index.html"):
+                return self._login_page(entry, fault)
+            if path == "/sina1/login.php":
+                return self._login_hand_off(entry)
             if path.endswith("/put.php"):
                 # The login hand-off address only has to load; the programs read its URL.
                 page = b"<!DOCTYPE html><html><body>OK</body></html>"
@@ -194,6 +198,28 @@ class Handler(BaseHTTPRequestHandler):
         entry["status"] = status
         with open(file_path, "rb") as f:
             self._answer(status, headers, _FileSource(f), start, length, size, fault)
+
+    def _login_page(self, entry, fault):
+        page = ("<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>新浪微博登陆</title></head>"
+                "<body><p>用新浪微博帐号登录 Nimbo</p><p><a id=\"login\" href=\"login.php\">登录并授权</a></p>"
+                "</body></html>").encode("utf-8")
+        entry["status"] = 200
+        return self._answer(200, {"Content-Type": "text/html; charset=utf-8"}, _BytesSource(page), 0,
+                            len(page), len(page), fault)
+
+    def _login_hand_off(self, entry):
+        """The product's login page after the user authorised the program on the Weibo web site:
+        it holds the access token (obtained with the program's app key) and hands it to the
+        program by navigating to put.php?TOKEN||SECRET."""
+        wb = self.state.weibo
+        with wb.lock:
+            user_id = wb.user["id"]
+        access = wb.new_token(wb.default_consumer[0], "access", user_id)
+        entry["status"] = 302
+        self.send_response(302)
+        self.send_header("Location", "/sina1/put.php?%s||%s" % (access.key, access.secret))
+        self.send_header("Content-Length", "0")
+        self.end_headers()
 
     def _resolve(self, path):
         root = self.state.root
@@ -356,6 +382,18 @@ class Handler(BaseHTTPRequestHandler):
                     if post:
                         wb.counts.update({k: str(v) for k, v in data.items()})
                     return self._json(200, wb.counts)
+            if name == "avatar" and post:
+                # {"kind": "placeholder"} or {"body_base64": ..., "content_type": ...}; {} restores
+                # the built-in picture.
+                if data.get("kind") == "placeholder":
+                    avatar = ("image/gif", weibo.placeholder_gif())
+                elif "body_base64" in data:
+                    avatar = (data.get("content_type", "image/jpeg"), base64.b64decode(data["body_base64"]))
+                else:
+                    avatar = None
+                with wb.lock:
+                    wb.avatar = avatar
+                return self._json(200, {"ok": True})
             if name == "user":
                 with wb.lock:
                     if post:

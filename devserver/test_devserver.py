@@ -401,6 +401,35 @@ class DevServerTest(ServerCase):
         self.assertEqual(status, 401)
         self.assertEqual(ET.fromstring(body).findtext("error_code"), "401")
 
+    def test_login_pages_hand_a_working_access_token_to_put_php(self):
+        # The root's own sina1/ page wins when it has one (this test root does).
+        status, _, page = self.request("GET", "/sina1/")
+        self.assertEqual(status, 200)
+        conn = http.client.HTTPConnection("127.0.0.1", self.port, timeout=5)
+        conn.request("GET", "/sina1/login.php")
+        answer = conn.getresponse()
+        answer.read()
+        self.assertEqual(answer.status, 302)
+        location = answer.getheader("Location")
+        match = re.fullmatch(r"/sina1/put\.php\?([0-9a-f]+)\|\|([0-9a-f]+)", location)
+        self.assertIsNotNone(match, location)
+        user = Client(KEY, SECRET, match.group(1), match.group(2))
+        status, body = self.signed(user, "GET", "account/verify_credentials.xml")
+        self.assertEqual(status, 200, body)
+        status, _, body = self.request("GET", location)
+        self.assertEqual(status, 200)
+
+    def test_avatar_can_be_the_placeholder_or_a_picture_of_the_test(self):
+        status, headers, body = self.request("GET", "/weibo/avatar/1.png")
+        self.assertTrue(body.startswith(b"\x89PNG"))
+        self.control("POST", "avatar", {"kind": "placeholder"})
+        status, headers, body = self.request("GET", "/weibo/avatar/1.png")
+        self.assertEqual(body.split(b"\0")[0], b"GIF89a2")
+        self.control("POST", "avatar", {"body_base64": base64.b64encode(b"\xff\xd8\xff\xe0jpeg").decode()})
+        status, headers, body = self.request("GET", "/weibo/avatar/1.png")
+        self.assertEqual(body, b"\xff\xd8\xff\xe0jpeg")
+        self.assertEqual(dict(headers)["Content-Type"], "image/jpeg")
+
     def test_help_test_is_unsigned(self):
         status, _, body = self.request("GET", "/weibo/help/test.json")
         self.assertEqual(status, 200)

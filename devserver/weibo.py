@@ -96,6 +96,8 @@ class WeiboState:
             # API paths answered after a good signature, and how often: tests ask whether the
             # friends timeline was fetched.
             self.served = {}
+            # The avatar the stand-in serves: (content type, bytes); None is the built-in PNG.
+            self.avatar = None
             # Seconds a timestamp may differ from our clock; None switches the check off.
             self.timestamp_window = 600
 
@@ -286,6 +288,13 @@ def avatar_png(size=50):
             chunk(b"IDAT", zlib.compress(rows)) + chunk(b"IEND", b""))
 
 
+def placeholder_gif(width=50, height=50):
+    """The service's stand-in avatar: a one-colour GIF89a whose width byte reads "2" (50)."""
+    return (b"GIF89a" + struct.pack("<HH", width, height) + b"\x80\x00\x00" +
+            b"\xcc\xcc\xcc\x00\x00\x00" + b"\x2c" + struct.pack("<HHHH", 0, 0, width, height) +
+            b"\x00\x02\x02\x44\x01\x00\x3b")
+
+
 def pin_page(token, verifier):
     return ("""<!DOCTYPE html>
 <html><head><meta charset="utf-8"><title>授权成功</title></head>
@@ -305,7 +314,9 @@ class WeiboApi:
         path = sub_path.lstrip("/")
         fmt = "json" if path.endswith(".json") else "xml"
         if path.startswith("avatar/"):
-            return 200, "image/png", avatar_png()
+            with self.state.lock:
+                avatar = self.state.avatar
+            return (200,) + avatar if avatar else (200, "image/png", avatar_png())
         try:
             if path == "oauth/request_token":
                 return self._request_token(method, url, query, headers, body, content_type)
