@@ -234,5 +234,20 @@ TEST_F(SkinFrameTest, DestroyedWindowsLeaveTheTableAndTheRestAreRenumbered) {
   DestroyWindow(second);
 }
 
+TEST_F(SkinFrameTest, SkinPictureSetsTheBaseColourOfEveryFrame) {
+  UniqueImage teal = test::solidImage(300, 100, 0xFF108070);
+  EXPECT_EQ(SkinFrame::averageColour(teal.get()), RGB(0x10, 0x80, 0x70));
+  EXPECT_EQ(frame_.setSkinImageFromBytes("not a picture"), 0);
+  test::pump(30);
+  EXPECT_EQ(test::clientPixel(window_, 40, 22), 0x000000u) << "a picture that does not load changes nothing";
+  ASSERT_EQ(frame_.setSkinImageFromBytes(test::pngBytes(teal.get())), 1);
+  test::pump(30);
+  EXPECT_EQ(test::clientPixel(window_, 40, 22), 0x108070u) << "banner in the picture's average colour";
+  EXPECT_EQ(test::clientPixel(window_, 300, 22), 0x108070u) << "the picture's right part";
+  frame_.setSkinColour(0);
+  test::pump(30);
+  EXPECT_EQ(test::clientPixel(window_, 300, 22), 0x000000u);
+}
+
 }  // namespace
 }  // namespace nimbo::toolkit
