@@ -661,7 +661,9 @@ std::string PngTextBox::text() const {
 int PngWindow::bind(HWND window) {
   if (!window || !IsWindow(window)) return 0;
   window_ = window;
-  SetWindowLongW(window, GWL_EXSTYLE, WS_EX_LAYERED);
+  // The layered bit joins the window's own extended style: a tool window (the bar, its pop-ups)
+  // must stay one, without a task-bar button.
+  SetWindowLongW(window, GWL_EXSTYLE, GetWindowLongW(window, GWL_EXSTYLE) | WS_EX_LAYERED);
   CreateCaret(window, nullptr, 1, 12);
   if (!getProp(window, kPropTime)) {
     SetTimer(window, kCaretTimerId, 500, caretBlinkProc);

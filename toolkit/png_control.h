@@ -92,7 +92,8 @@ class PngWindow {
   PngWindow(const PngWindow&) = default;
   PngWindow& operator=(const PngWindow&) = default;
 
-  // Makes the window layered and starts its caret blink (once); 1, or 0 for a dead window.
+  // Makes the window layered (its other extended styles stay) and starts its caret blink (once);
+  // 1, or 0 for a dead window.
   virtual int bind(HWND window);
   // 1 when the window is alive and the image is not null (the window is composed again).
   BOOL setBackgroundImage(GpImage* image) const;

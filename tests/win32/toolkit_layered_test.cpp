@@ -59,7 +59,7 @@ class LayeredWindowTest : public ::testing::Test {
 };
 
 TEST_F(LayeredWindowTest, IsComposedFromBackgroundAndChildren) {
-  EXPECT_EQ(GetWindowLongW(host_->hwnd(), GWL_EXSTYLE), WS_EX_LAYERED);
+  EXPECT_TRUE(GetWindowLongW(host_->hwnd(), GWL_EXSTYLE) & WS_EX_LAYERED);
   EXPECT_EQ(GetPropW(host_->hwnd(), L"PngControl_Time"), reinterpret_cast<HANDLE>(64));
   EXPECT_EQ(at(3, 3), 0x0000FFu) << "background";
   EXPECT_EQ(at(20, 20), 0xFF0000u) << "button, normal picture";
@@ -93,6 +93,17 @@ TEST_F(LayeredWindowTest, TextIsDrawnAndTheWindowFollowsTextChanges) {
   EXPECT_EQ(blackPixelsInTextBox(), 0);
 }
 
+// A natural-size picture larger than its text box is cut to the box; the border and the text
+// are still drawn over it.
+TEST_F(LayeredWindowTest, OversizedTextBoxPictureIsCroppedUnderBorderAndText) {
+  UniqueImage white = test::solidImage(200, 80, 0xFFFFFFFF);
+  box.setBackgroundImage(white.get());
+  SetWindowTextW(edit_, L"Nimbo");
+  EXPECT_EQ(at(40, 10), 0x000000u) << "border";
+  EXPECT_EQ(at(145, 25), 0x0000FFu) << "the picture ends with the box";
+  EXPECT_GT(blackPixelsInTextBox(), 10) << "text";
+}
+
 TEST_F(LayeredWindowTest, CaretBlinksInTheFocusedTextBox) {
   SetForegroundWindow(host_->hwnd());
   SetFocus(edit_);
@@ -114,6 +125,9 @@ TEST_F(LayeredWindowTest, BindingADeadWindowFails) {
   EXPECT_FALSE(other.setBackgroundImage(background_.get()));
   EXPECT_FALSE(window.setBackgroundImage(nullptr));
   EXPECT_EQ(window.bind(host_->hwnd()), 1) << "binding twice is harmless";
+  test::HostWindow tool(0, 0, 30, 30, RGB(0, 0, 0), WS_EX_TOOLWINDOW);
+  ASSERT_EQ(other.bind(tool.hwnd()), 1);
+  EXPECT_TRUE(GetWindowLongW(tool.hwnd(), GWL_EXSTYLE) & WS_EX_TOOLWINDOW) << "a tool window stays one";
   EXPECT_EQ(GetPropW(host_->hwnd(), L"PngControl_Time"), reinterpret_cast<HANDLE>(64));
 }
 
