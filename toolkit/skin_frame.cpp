@@ -335,7 +335,43 @@ bool inDragArea(HWND window, int y) {
   return y < propInt(window, kPropBannerHeight) || (status > 0 && y > client.bottom - status);
 }
 
-void clickElement(HWND window, const FrameElement& e) {
+FrameElement* tabAt(HWND window, int index) {
+  Record* record = recordOf(window);
+  if (!record || index < 0 || index >= static_cast<int>(record->elements.size())) return nullptr;
+  FrameElement& e = record->elements[static_cast<size_t>(index)];
+  return e.kind == 2 ? &e : nullptr;
+}
+
+void placeHosted(HWND window);
+
+// Shows the tab's window in the client area and hides the other tabs' windows.
+bool selectTabAt(HWND window, int index) {
+  FrameElement* tab = tabAt(window, index);
+  if (!tab) return false;
+  for (FrameElement& e : recordOf(window)->elements) {
+    if (e.kind != 2) continue;
+    const bool selected = &e == tab;
+    if (!selected && e.hosted) ShowWindow(e.hosted, SW_HIDE);
+    if (e.selected != selected) {
+      e.selected = selected;
+      redrawElement(window, e);
+    }
+  }
+  setProp(window, kPropHostedChild, reinterpret_cast<INT_PTR>(tab->hosted));
+  if (HWND hosted = tab->hosted) {
+    if (GetParent(hosted) != window) {
+      const LONG_PTR style = GetWindowLongPtrW(hosted, GWL_STYLE);
+      SetWindowLongPtrW(hosted, GWL_STYLE, (style & ~static_cast<LONG_PTR>(WS_POPUP | WS_CAPTION)) | WS_CHILD);
+      SetParent(hosted, window);
+    }
+    placeHosted(window);
+    ShowWindow(hosted, SW_SHOW);
+  }
+  return true;
+}
+
+void clickElement(HWND window, const FrameElement& e, int index) {
+  if (e.kind == 2) selectTabAt(window, index);
   if (e.kind != 1) return;
   switch (e.id) {
     case kFrameClose: PostMessageW(window, WM_SYSCOMMAND, SC_CLOSE, 0); break;
@@ -421,7 +457,7 @@ bool handleMouse(HWND window, UINT message, LPARAM lParam) {
       if (GetCapture() == window) ReleaseCapture();
       // The record may change while the click runs (a routine may destroy the window).
       const FrameElement clicked = record->elements[static_cast<size_t>(pressed)];
-      if (elementAt(*record, point) == pressed) clickElement(window, clicked);
+      if (elementAt(*record, point) == pressed) clickElement(window, clicked, pressed);
       return true;
     }
     case WM_LBUTTONDBLCLK:
@@ -772,6 +808,35 @@ int SkinFrame::addFrameElement(int record, bool visible, int id, int left, int t
   e.number = static_cast<int>(elements.size()) + 1;
   elements.push_back(std::move(e));
   return static_cast<int>(elements.size()) - 1;
+}
+
+int SkinFrame::addTab(HWND window, int left, int top, int width, int height, std::wstring text, HICON icon,
+                      HWND hosted) {
+  const INT_PTR record = getProp(window, kPropDuiIndex);
+  if (!recordOf(window)) return -1;
+  const int index = addFrameElement(static_cast<int>(record), true, 0, left, top, width, height, std::move(text),
+                                    reinterpret_cast<INT_PTR>(icon));
+  FrameElement& tab = recordOf(window)->elements[static_cast<size_t>(index)];
+  tab.kind = 2;
+  tab.hosted = hosted;
+  drawElement(reinterpret_cast<HDC>(getProp(window, kPropCacheDc)), tab);
+  InvalidateRect(window, nullptr, FALSE);
+  return index;
+}
+
+BOOL SkinFrame::selectTab(HWND window, int index) { return selectTabAt(window, index); }
+
+BOOL SkinFrame::setTabWindow(HWND window, int index, HWND hosted) {
+  FrameElement* tab = tabAt(window, index);
+  if (!tab) return FALSE;
+  tab->hosted = hosted;
+  if (tab->selected) selectTabAt(window, index);
+  return TRUE;
+}
+
+HWND SkinFrame::tabWindow(HWND window, int index) const {
+  const FrameElement* tab = tabAt(window, index);
+  return tab ? tab->hosted : nullptr;
 }
 
 BOOL SkinFrame::setHelpRoutine(HWND window, FrameRoutine routine) {

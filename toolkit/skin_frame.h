@@ -91,6 +91,14 @@ class SkinFrame {
   // in the record, or -1 when there is no such record.
   int addFrameElement(int record, bool visible, int id, int left, int top, int width, int height, std::wstring text,
                       INT_PTR extra);
+  // Tabs: an element of the banner that hosts a window in the client area. addTab gives the
+  // tab's index among the window's elements (-1 when the window is not skinned); selectTab shows
+  // the tab's window (made a child of the frame when it is not one) and hides the other tabs'
+  // windows; the others give 0 or null for an index that is not a tab.
+  int addTab(HWND window, int left, int top, int width, int height, std::wstring text, HICON icon, HWND hosted);
+  BOOL selectTab(HWND window, int index);
+  BOOL setTabWindow(HWND window, int index, HWND hosted);
+  HWND tabWindow(HWND window, int index) const;
   BOOL setHelpRoutine(HWND window, FrameRoutine routine);
   BOOL setMainMenuRoutine(HWND window, FrameRoutine routine);
   // Switches edge sizing on; 0 when the window is not skinned.

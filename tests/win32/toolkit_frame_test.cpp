@@ -234,6 +234,40 @@ TEST_F(SkinFrameTest, DestroyedWindowsLeaveTheTableAndTheRestAreRenumbered) {
   DestroyWindow(second);
 }
 
+TEST_F(SkinFrameTest, TabsHostTheirWindowsInTheClientArea) {
+  HWND tabbed = createFramed(300, 300, 400, 300);
+  ASSERT_EQ(frame_.attach(tabbed, 80, 0), 1);
+  HWND pages[2];
+  for (HWND& page : pages)
+    page = CreateWindowExW(0, L"STATIC", L"", WS_POPUP | WS_CAPTION, 0, 0, 50, 50, nullptr, nullptr,
+                           GetModuleHandleW(nullptr), nullptr);
+  const int first = frame_.addTab(tabbed, 10, 20, 60, 55, L"音乐", nullptr, pages[0]);
+  const int second = frame_.addTab(tabbed, 75, 20, 60, 55, L"视频", nullptr, pages[1]);
+  ASSERT_GE(first, 0);
+  EXPECT_EQ(frame_.tabWindow(tabbed, second), pages[1]);
+  ASSERT_TRUE(frame_.selectTab(tabbed, first));
+  EXPECT_EQ(GetParent(pages[0]), tabbed);
+  EXPECT_TRUE(GetWindowLongW(pages[0], GWL_STYLE) & WS_CHILD);
+  EXPECT_FALSE(GetWindowLongW(pages[0], GWL_STYLE) & WS_CAPTION);
+  EXPECT_TRUE(IsWindowVisible(pages[0]));
+  RECT rc{};
+  GetWindowRect(pages[0], &rc);
+  MapWindowPoints(nullptr, tabbed, reinterpret_cast<POINT*>(&rc), 2);
+  EXPECT_EQ(rc.left, 3);
+  EXPECT_EQ(rc.top, 81);
+  EXPECT_EQ(rc.right - rc.left, 394);
+  EXPECT_EQ(rc.bottom - rc.top, 300 - 81 - 0 - 3);
+  // Clicking the second tab selects it.
+  SendMessageW(tabbed, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(100, 40));
+  SendMessageW(tabbed, WM_LBUTTONUP, 0, MAKELPARAM(100, 40));
+  EXPECT_TRUE(IsWindowVisible(pages[1]));
+  EXPECT_FALSE(IsWindowVisible(pages[0]));
+  EXPECT_EQ(GetPropW(tabbed, L"Orbit_hWndChild"), pages[1]);
+  EXPECT_FALSE(frame_.selectTab(tabbed, 0)) << "the close button is no tab";
+  EXPECT_EQ(frame_.addTab(reinterpret_cast<HWND>(0x1234), 0, 0, 1, 1, L"", nullptr, nullptr), -1);
+  DestroyWindow(tabbed);
+}
+
 TEST_F(SkinFrameTest, SkinPictureSetsTheBaseColourOfEveryFrame) {
   UniqueImage teal = test::solidImage(300, 100, 0xFF108070);
   EXPECT_EQ(SkinFrame::averageColour(teal.get()), RGB(0x10, 0x80, 0x70));
