@@ -364,9 +364,14 @@ LRESULT layeredTextBody(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
   }
 }
 
+HWND& tooltipWindow() {
+  static HWND tooltip = nullptr;
+  return tooltip;
+}
+
 // One tooltip window for the whole process, created on first use and kept until it ends.
 HWND sharedTooltip() {
-  static HWND tooltip = nullptr;
+  HWND& tooltip = tooltipWindow();
   if (tooltip && IsWindow(tooltip)) return tooltip;
   INITCOMMONCONTROLSEX icc{sizeof icc, ICC_WIN95_CLASSES};
   InitCommonControlsEx(&icc);
@@ -472,6 +477,13 @@ void releaseControl(HWND window) {
   for (const wchar_t* name : {kPropNormalImage, kPropOverImage, kPropDownImage, kPropDisableImage, kPropBackImage})
     replaceImage(window, name, nullptr, false);
   if (HBITMAP cache = reinterpret_cast<HBITMAP>(RemovePropW(window, kPropCacheBitmap))) DeleteObject(cache);
+  // The shared tooltip outlives the controls: it forgets the tools of those that go.
+  if (RemovePropW(window, kPropToolTips) && tooltipWindow()) {
+    TTTOOLINFOW info{};
+    info.cbSize = TTTOOLINFOW_V1_SIZE;
+    info.hwnd = window;
+    SendMessageW(tooltipWindow(), TTM_DELTOOLW, 0, reinterpret_cast<LPARAM>(&info));
+  }
   CaretRecord& record = caret();
   if (record.textBox == window) {
     record.window = nullptr;
@@ -518,7 +530,10 @@ BOOL PngControl::setTooltip(std::wstring_view text, Opt<int> centred) const {
   info.hwnd = window_;
   info.uId = 0;
   info.lpszText = copy.data();
-  if (getProp(window_, kPropToolTips)) return static_cast<BOOL>(SendMessageW(tooltip, TTM_UPDATETIPTEXTW, 0, reinterpret_cast<LPARAM>(&info)) || TRUE);
+  if (getProp(window_, kPropToolTips)) {
+    SendMessageW(tooltip, TTM_UPDATETIPTEXTW, 0, reinterpret_cast<LPARAM>(&info));
+    return TRUE;
+  }
   setProp(window_, kPropToolTips, 1);
   info.uFlags = TTF_SUBCLASS;
   if (centred && (*centred & 1) == 0) info.uFlags |= TTF_CENTERTIP;

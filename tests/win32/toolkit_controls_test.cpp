@@ -203,6 +203,8 @@ TEST_F(ImageButtonTest, SecondTooltipCallChangesTheTextWithoutASecondTool) {
   info.lpszText = text;
   SendMessageW(tooltip, TTM_GETTEXTW, 32, reinterpret_cast<LPARAM>(&info));
   EXPECT_EQ(std::wstring(text), L"第二");
+  DestroyWindow(window);
+  EXPECT_EQ(SendMessageW(tooltip, TTM_GETTOOLCOUNT, 0, 0), 0) << "a destroyed control leaves the tooltip";
 }
 
 TEST_F(ImageButtonTest, MoveKeepsWhatIsOmitted) {
