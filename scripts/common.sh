@@ -57,14 +57,14 @@ nimbo_wine_prefix() {
     timeout 120 "$WINESERVER" -w || true
     touch "$WINEPREFIX/.nimbo-ready"
   fi
-  # Wine has no Chinese font of its own: the faces the programs ask for, and Wine's default
-  # faces, are drawn with WenQuanYi Micro Hei (fonts-wqy-microhei).
+  # Wine has no Chinese font of its own: the Chinese face the programs ask for, and the face GDI+
+  # takes for its generic sans serif, are drawn with WenQuanYi Micro Hei (fonts-wqy-microhei).
   if [ ! -f "$WINEPREFIX/.nimbo-fonts" ]; then
     # A UTF-16 .reg file: names given on the command line would pass through the locale.
     local face reg="$WINEPREFIX/nimbo-fonts.reg"
     {
       printf 'Windows Registry Editor Version 5.00\r\n\r\n[HKEY_CURRENT_USER\\Software\\Wine\\Fonts\\Replacements]\r\n'
-      for face in SimSun 宋体 Tahoma "Microsoft Sans Serif" "MS Shell Dlg" "MS Shell Dlg 2"; do
+      for face in SimSun 宋体 "Microsoft Sans Serif"; do
         printf '"%s"="WenQuanYi Micro Hei"\r\n' "$face"
       done
     } | iconv -f UTF-8 -t UTF-16 >"$reg"
