@@ -527,6 +527,9 @@ def write_program(program, pictures, first_id, icon):
         images = [app_icon(s[0]) for s in sizes]
         images[-1].save(os.path.join(art, "nimbo.ico"), sizes=sizes, append_images=images[:-1])
     for number, (symbol, name, picture) in enumerate(pictures):
+        if symbol == "CHANNEL_MUSIC_1":
+            header.append("// Channel buttons, per category in panel order (row by row), each as the pair normal, hover:")
+            header.append("// IDR_CHANNEL_<CATEGORY>_1 + 2 * i is channel i + 1's normal picture, + 1 its hover picture.")
         header.append(f"#define IDR_{symbol} {first_id + number}")
         rc.append(f'IDR_{symbol} RCDATA "art/{name}"')
         path = os.path.join(art, name)

@@ -36,6 +36,8 @@
 #define IDR_BAR_SETTINGS 1029
 #define IDR_BAR_SETTINGS_HOVER 1030
 #define IDR_PANEL_BACKGROUND 1031
+// Channel buttons, per category in panel order (row by row), each as the pair normal, hover:
+// IDR_CHANNEL_<CATEGORY>_1 + 2 * i is channel i + 1's normal picture, + 1 its hover picture.
 #define IDR_CHANNEL_MUSIC_1 1032
 #define IDR_CHANNEL_MUSIC_1_HOVER 1033
 #define IDR_CHANNEL_MUSIC_2 1034
