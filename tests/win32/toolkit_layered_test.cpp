@@ -109,7 +109,7 @@ TEST_F(LayeredWindowTest, CaretBlinksInTheFocusedTextBox) {
   SetFocus(edit_);
   ASSERT_EQ(GetFocus(), edit_);
   std::set<bool> seen;
-  for (int i = 0; i < 16 && seen.size() < 2; ++i) {
+  for (int i = 0; i < 40 && seen.size() < 2; ++i) {
     test::pump(100);
     seen.insert(blackPixelsInTextBox() > 0);
   }

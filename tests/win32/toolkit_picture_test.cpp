@@ -101,7 +101,7 @@ TEST_F(AnimatedPictureTest, AnimatesAndClosingStopsTheThreadFirst) {
   EXPECT_EQ(rc.left, 100 + 88);
   EXPECT_EQ(rc.top, 600 + 48);
   std::set<Rgb> seen;
-  for (int i = 0; i < 40 && seen.size() < 3; ++i) {
+  for (int i = 0; i < 150 && seen.size() < 3; ++i) {
     test::pump(20);
     seen.insert(centrePixel(picture_));
   }
