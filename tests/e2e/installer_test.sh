@@ -211,6 +211,12 @@ expect "the desktop shortcut is back on a fresh install" test -f "$desktop"
 NIMBO_SERVER_ROOT=$NIMBO_DEVSERVER timeout 120 "$WINE" "$inst_win\\update.exe" >>"$work/update.log" 2>&1 </dev/null &&
   update_rc=0 || update_rc=$?
 expect "update.exe says it installed the update (exit code 0, was $update_rc)" test "$update_rc" = 0
+# Wine grants every program every right; what keeps Windows from asking for elevation is the
+# level each program's manifest asks for.
+as_invoker() { grep -aq 'requestedExecutionLevel level="asInvoker"' "$1"; }
+for f in "$inst/update.exe" "$inst/tarn.exe" "$release/NimboSetup-$version.exe"; do
+  expect "$(basename "$f") asks to run with the user's own rights" as_invoker "$f"
+done
 expect "tarn.exe is replaced by the release's" cmp -s "$inst/tarn.exe" "$release/update/tarn.exe"
 for a in Ver Name Size Sig; do
   expect "the local manifest has the release's $a" attr_is "$inst/gengxin.xml" $a "$(manifest_attr "$release/update/gengxin.xml" $a)"
