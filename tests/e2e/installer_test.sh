@@ -257,7 +257,8 @@ wine_run "$inst_win\\uninst.exe"
 expect "the uninstaller's window speaks Simplified Chinese (Nimbo 卸载)" wait_until 30 window_named 'Nimbo 卸载'
 # The question whether to keep the settings is a second window of that name, in front.
 asked() { [ "$(xdotool search --onlyvisible --name 'Nimbo 卸载' 2>/dev/null | wc -l)" -ge 2 ]; }
-confirm() { press_in 'Nimbo 卸载' Return; sleep 0.5; asked; }
+# Return on the question would answer yes, so it is pressed again only while no question is there.
+confirm() { asked || { press_in 'Nimbo 卸载' Return && wait_until 5 asked; }; }
 expect "the confirm page leads to the question about the settings" wait_until 30 confirm
 say_no() { xdotool key n; sleep 0.5; gone "$inst/config.ini"; }
 expect "answering no removes config.ini" wait_until 15 say_no
