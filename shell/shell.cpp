@@ -71,6 +71,9 @@ void Shell::onCreated() {
   ui_.setTextColour(barControl(Role::BottomLabel), kWhite);
   ui_.refreshSkin(Window::MainBar);  // 8.
   ui_.moveWindow(Window::MainBar, {kMainBarStartLeft, kMainBarDesignerTop + 15});  // 9.
+  // The bar shows as soon as it is at its place, so it is on the screen while the rest of the
+  // sequence makes the pop-ups (the Part does not say when in the sequence it becomes visible).
+  ui_.showWindow(Window::MainBar, true);
   createPopups();  // 10.
   // 11. The greeting, shortened to about two seconds.
   restartToast();
@@ -79,8 +82,7 @@ void Shell::onCreated() {
   ui_.showTrayIcon(gbk("Nimbo，让生活更精彩"));  // 12.
   ui_.navigate(Window::MainBar, config_.usagePingUrl);  // 13. the usage ping
   ui_.setTimer(Timer::DockTimer, kDockFirstTickMs);     // 14.
-  // 15. The record is discarded. MainBar is shown now that it is set up.
-  ui_.showWindow(Window::MainBar, true);
+  // 15. The record is discarded.
 }
 
 void Shell::readConfig() {

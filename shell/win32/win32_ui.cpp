@@ -4,6 +4,8 @@
 #include <shellapi.h>
 #include <windowsx.h>
 
+#include <utility>
+
 #include "platform/codepage.h"
 #include "platform/win32/window_base.h"
 #include "shell/win32/browser_host.h"
@@ -17,6 +19,7 @@ constexpr COLORREF kToastColour = RGB(0x10, 0x18, 0x24);
 constexpr UINT kTrayMessage = WM_APP + 1;
 constexpr UINT kTrayId = 1;
 constexpr int kFirstControlId = 1000;
+constexpr UINT_PTR kPingTimerId = 100;  // apart from the shell's timers (1..5)
 
 std::wstring fromUtf8(std::string_view utf8) {
   const std::u16string w = codepage::utf8ToUtf16(utf8);
@@ -325,7 +328,10 @@ void Win32Ui::createControls(Window window) {
           events.documentComplete = [this, window](const std::wstring&) {
             if (shell_) shell_->onBrowserDocumentComplete(window);
           };
-          state->box->host.create(state->hwnd, std::move(events));
+          // The ping browser is made when the ping is sent, after the bar's first paint
+          // (pingNow): loading the control is the slowest step of the start.
+          if (window == Window::MainBar) pingEvents_ = std::move(events);
+          else state->box->host.create(state->hwnd, std::move(events));
         }
         break;
       }
@@ -379,7 +385,10 @@ void Win32Ui::showWindow(Window window, bool show) {
     return;
   }
   // Browser windows come forward like any program window; the bar's pop-ups never take the focus.
+  const bool first = !IsWindowVisible(h) && window == Window::MainBar;
   ShowWindow(h, isBrowserWindow(window) ? SW_SHOW : SW_SHOWNOACTIVATE);
+  // The bar paints with its controls at once, not after the rest of the start-up sequence.
+  if (first) RedrawWindow(h, nullptr, nullptr, RDW_UPDATENOW | RDW_ALLCHILDREN);
 }
 
 bool Win32Ui::isWindowVisible(Window window) const {
@@ -499,16 +508,28 @@ void Win32Ui::setTimer(Timer timer, int intervalMs) {
 }
 
 void Win32Ui::navigate(Window window, const Text& url) {
-  const Control browser{window, window == Window::MainBar ? Role::PingBrowser : Role::Browser, 0};
-  ControlState* c = find(browser);
-  const std::wstring address = wide(url);
+  if (window == Window::MainBar) {
+    // The usage ping goes out from the message loop once the bar has painted (a timer tick
+    // comes after WM_PAINT), not in the middle of the start-up sequence.
+    pendingPing_ = wide(url);
+    if (HWND bar = hwnd(Window::MainBar)) SetTimer(bar, kPingTimerId, USER_TIMER_MINIMUM, nullptr);
+    return;
+  }
+  ControlState* c = find({window, Role::Browser, 0});
+  if (c && c->box && c->box->host.created()) c->box->host.navigate(wide(url));
+  // Without a control (no HTML engine, no COM) a channel window has nothing to show.
+}
+
+void Win32Ui::pingNow() {
+  const std::wstring address = std::exchange(pendingPing_, std::wstring());
+  if (address.empty()) return;
+  ControlState* c = find({Window::MainBar, Role::PingBrowser, 0});
+  if (c && c->box && c->hwnd && !c->box->host.created()) c->box->host.create(c->hwnd, pingEvents_);
   if (c && c->box && c->box->host.created() && c->box->host.navigate(address)) return;
   // No browser control (no HTML engine, no COM): the ping still goes out, as a plain GET on a
-  // worker thread. The channel windows have nothing to show without a control.
-  if (window == Window::MainBar) {
-    pingFellBack_ = true;
-    pingInBackground(address);
-  }
+  // worker thread, as a user would expect of a page load.
+  pingFellBack_ = true;
+  pingInBackground(address);
 }
 
 void Win32Ui::goBack(Window window) {
@@ -578,6 +599,11 @@ LRESULT Win32Ui::handle(Window window, HWND h, UINT message, WPARAM wParam, LPAR
       return reinterpret_cast<LRESULT>(window == Window::ToastWindow ? toastBrush_ : barBrush_);
     }
     case WM_TIMER:
+      if (window == Window::MainBar && wParam == kPingTimerId) {
+        KillTimer(h, kPingTimerId);
+        pingNow();
+        return 0;
+      }
       if (shell) {
         for (Timer t : {Timer::DockTimer, Timer::UnreadTimer, Timer::StatusTimer, Timer::TimelineResetTimer,
                         Timer::ToastTimer})

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "shell/layout.h"
+#include "shell/win32/browser_host.h"
 #include "shell/shell.h"
 #include "shell/ui.h"
 
@@ -90,6 +91,7 @@ class Win32Ui final : public Ui {
   ControlState* findByHwnd(Window window, HWND hwnd) const;
   void releaseWindow(Window window);
   void addTrayIcon();
+  void pingNow();
 
   HINSTANCE instance_;
   Shell* shell_ = nullptr;
@@ -103,6 +105,8 @@ class Win32Ui final : public Ui {
   bool trayShown_ = false;
   UINT taskbarCreated_ = 0;
   bool pingFellBack_ = false;
+  std::wstring pendingPing_;
+  BrowserEvents pingEvents_;
 };
 
 }  // namespace nimbo::shell::win32

@@ -30,11 +30,10 @@ TEST(ShellStartUp, RunsItsStepsInOrder) {
   const auto& log = rig.ui.log;
   const std::vector<std::string> order{
       "update-check",          "create CountBadge",     "refresh MainBar",      "move MainBar 0,75",
-      "create MusicPanel",     "create ShoppingPanel",  "create VideoPanel",    "create LifePanel",
+      "show MainBar",          "create MusicPanel",     "create ShoppingPanel",  "create VideoPanel",    "create LifePanel",
       "create ProfileFrame",   "create ProfileCard",    "create ExitConfirm",   "create ToastWindow",
       "create SettingsWindow", "hide ToastWindow",      "timer 4 0",            "timer 4 1000",
-      "tray",                  "navigate MainBar http://127.0.0.1:9/tongji.html", "timer 0 3000",
-      "show MainBar"};
+      "tray",                  "navigate MainBar http://127.0.0.1:9/tongji.html", "timer 0 3000"};
   std::size_t last = 0;
   for (const std::string& step : order) {
     const std::size_t at = indexOf(log, step);
