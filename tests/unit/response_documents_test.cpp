@@ -86,7 +86,7 @@ TEST(UserDocument, AMissingElementLeavesOnlyItsField) {
 }
 
 TEST(UserDocument, NothingReadableGivesAnEmptyRecord) {
-  for (const std::string answer : {std::string(), std::string("<user><id>1</id"), std::string("{\"id\": 1}"),
+  for (const std::string& answer : {std::string(), std::string("<user><id>1</id"), std::string("{\"id\": 1}"),
                                    std::string("<hash><error_code>401</error_code></hash>")}) {
     const UserProfile user = readUserProfile(answer);
     EXPECT_FALSE(user.read()) << answer;

@@ -234,7 +234,8 @@ TEST_F(WebRequesterWinInet, CancelStopsTheOlderOfTwoSendsUnderOneKey) {
   control("POST", "/_control/faults",
           "[{\"path\": \"/weibo/help/test.json\", \"stall\": true, \"stall_seconds\": 20, \"times\": 1},"
           " {\"path\": \"/weibo/help/test.json\", \"delay_seconds\": 1.5, \"times\": 1}]");
-  NestedSend nested{server_ + "/weibo/help/test.json"};
+  NestedSend nested;
+  nested.url = server_ + "/weibo/help/test.json";
   g_nested = &nested;
   g_ticks = 0;
   TimerWindow window(nestSecondThenCancel, 100);
