@@ -1,5 +1,6 @@
 // The toolkit's window-free rules: placement by back type, colour conversion, the button state
-// machine, the frame's hit test and button layout, frame delays and pop-up centring.
+// machine, the frame's hit test and button layout, frame delays and pop-up centring. Portable:
+// part of the unit tests of both builds.
 #include <gtest/gtest.h>
 
 #include "toolkit/toolkit_logic.h"
@@ -7,7 +8,7 @@
 namespace nimbo::toolkit {
 namespace {
 
-TEST(Placement, ByBackType) {
+TEST(ToolkitPlacement, ByBackType) {
   struct Row {
     int backType, iw, ih, w, h;
     bool crop;
@@ -35,7 +36,7 @@ TEST(Placement, ByBackType) {
   }
 }
 
-TEST(Colour, ArgbFromColorRefAndOpacity) {
+TEST(ToolkitColour, ArgbFromColorRefAndOpacity) {
   EXPECT_EQ(argbFromColorRef(0x00332211, 255), 0xFF112233u);
   EXPECT_EQ(argbFromColorRef(0x0000FF, 128), 0x80FF0000u);  // COLORREF red
   EXPECT_EQ(argbFromColorRef(0xFFFFFF, 0), 0x00FFFFFFu);
@@ -45,7 +46,7 @@ TEST(Colour, ArgbFromColorRefAndOpacity) {
   EXPECT_EQ(clampOpacity(90), 90);
 }
 
-TEST(ButtonStateMachine, Transitions) {
+TEST(ToolkitButtonStateMachine, Transitions) {
   struct Row {
     ButtonInput input;
     int state;
@@ -78,7 +79,7 @@ TEST(ButtonStateMachine, Transitions) {
   }
 }
 
-TEST(ButtonStateMachine, MissingImagesFallBackToNormal) {
+TEST(ToolkitButtonStateMachine, MissingImagesFallBackToNormal) {
   const bool onlyNormal[4] = {true, false, false, false};
   const bool all[4] = {true, true, true, true};
   for (int state = 0; state < 4; ++state) {
@@ -87,7 +88,7 @@ TEST(ButtonStateMachine, MissingImagesFallBackToNormal) {
   }
 }
 
-TEST(FrameHitTest, CornersComeBeforeEdges) {
+TEST(ToolkitFrameHitTest, CornersComeBeforeEdges) {
   // Window rectangle 100,100 - 400,300.
   struct Row {
     int x, y, hit;
@@ -100,14 +101,14 @@ TEST(FrameHitTest, CornersComeBeforeEdges) {
   for (const Row& r : rows) EXPECT_EQ(frameHitTest(100, 100, 400, 300, r.x, r.y), r.hit) << r.x << "," << r.y;
 }
 
-TEST(FrameHitTest, SizingEdgesInHitCodeOrder) {
+TEST(ToolkitFrameHitTest, SizingEdgesInHitCodeOrder) {
   const int expected[] = {1, 2, 3, 4, 5, 6, 7, 8};
   for (int hit = kHitLeft; hit <= kHitBottomRight; ++hit) EXPECT_EQ(sizingEdge(hit), expected[hit - kHitLeft]);
   EXPECT_EQ(sizingEdge(2), 0);
   EXPECT_EQ(sizingEdge(18), 0);
 }
 
-TEST(FrameButtons, LaidOutFromTheRightWithMaximizeSharingRestoresPlace) {
+TEST(ToolkitFrameButtons, LaidOutFromTheRightWithMaximizeSharingRestoresPlace) {
   const std::vector<int> ids = {kFrameClose, kFrameMaximize, kFrameRestore, kFrameMinimize, kFrameMainMenu, kFrameHelp};
   EXPECT_EQ(frameButtonLefts(ids, 380), (std::vector<int>{335, 308, 308, 281, 254, 227}));
   EXPECT_EQ(frameButtonLefts({kFrameClose, kFrameMinimize}, 200), (std::vector<int>{155, 128}));
@@ -121,7 +122,7 @@ TEST(FrameButtons, LaidOutFromTheRightWithMaximizeSharingRestoresPlace) {
   EXPECT_EQ(frameButtonWidth(kFrameHelp), 27);
 }
 
-TEST(FrameDelays, ZeroMeansSeventyMilliseconds) {
+TEST(ToolkitFrameDelays, ZeroMeansSeventyMilliseconds) {
   const unsigned char value[] = {10, 0, 0, 0, 0, 0, 0, 0, 0x2C, 0x01, 0, 0};
   EXPECT_EQ(frameDelaysMs(value, sizeof value, 3), (std::vector<int>{100, 70, 3000}));
   // A value shorter than the frame count: the frames it misses get the default.
@@ -129,7 +130,7 @@ TEST(FrameDelays, ZeroMeansSeventyMilliseconds) {
   EXPECT_EQ(frameDelaysMs(nullptr, 0, 2), (std::vector<int>{70, 70}));
 }
 
-TEST(Centring, ByPlacement) {
+TEST(ToolkitCentring, ByPlacement) {
   const Area work{0, 0, 1280, 984};
   const Area owner{100, 100, 301, 201};
   EXPECT_EQ(centredPosition(0, 40, 40, 1280, 1024, work, std::nullopt), (Point{620, 492}));
@@ -139,7 +140,7 @@ TEST(Centring, ByPlacement) {
   EXPECT_EQ(centredPosition(3, 40, 40, 1280, 1024, work, owner), std::nullopt);
 }
 
-TEST(Move, FlagsOfOmittedParts) {
+TEST(ToolkitMove, FlagsOfOmittedParts) {
   EXPECT_EQ(moveFlags(true, true, true, true, false), 0x4u);
   EXPECT_EQ(moveFlags(true, false, false, false, false), 0x4u | 0x1u);  // top omitted: still a move
   EXPECT_EQ(moveFlags(false, false, true, false, true), 0x4u | 0x8u | 0x2u);
