@@ -719,7 +719,7 @@ int SkinFrame::attach(HWND window, std::optional<int> bannerHeight, std::optiona
   bool heightsChanged = false;
   const int banner = std::max(bannerHeight.value_or(kDefaultBanner), kMinBanner);
   const int status = std::max(statusHeight.value_or(kDefaultStatus), 0);
-  if (getProp(window, kPropBannerHeight) != banner || !GetPropW(window, kPropBannerHeight)) {
+  if (getProp(window, kPropBannerHeight) != banner) {
     setProp(window, kPropBannerHeight, banner);
     heightsChanged = true;
   }
