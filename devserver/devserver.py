@@ -315,7 +315,11 @@ class Handler(BaseHTTPRequestHandler):
         """Ends the connection with a reset, as a broken line looks to the client."""
         self.close_connection = True
         try:
-            # Give the bytes already written a moment to leave before the reset overtakes them.
+            # Give the bytes already written time to reach the client (until the peer has
+            # acknowledged them all, at most 2 s) before the reset overtakes them.
+            deadline = time.monotonic() + 2.0
+            while time.monotonic() < deadline and _unacknowledged(self.connection) > 0:
+                time.sleep(0.01)
             time.sleep(0.05)
             self.connection.setsockopt(socket.SOL_SOCKET, socket.SO_LINGER, struct.pack("ii", 1, 0))
             os.close(self.connection.detach())
@@ -455,6 +459,16 @@ class _FileSource:
     def read(self, offset, n):
         self.f.seek(offset)
         return self.f.read(n)
+
+
+def _unacknowledged(sock):
+    """Bytes written to sock that the peer has not acknowledged yet (0 where that is unknown)."""
+    try:
+        import fcntl
+        import termios
+        return struct.unpack("i", fcntl.ioctl(sock.fileno(), termios.TIOCOUTQ, b"\0\0\0\0"))[0]
+    except (ImportError, OSError, AttributeError):
+        return 0
 
 
 def _parse_range(value):
