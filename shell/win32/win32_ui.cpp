@@ -388,7 +388,13 @@ void Win32Ui::showWindow(Window window, bool show) {
   const bool first = !IsWindowVisible(h) && window == Window::MainBar;
   ShowWindow(h, isBrowserWindow(window) ? SW_SHOW : SW_SHOWNOACTIVATE);
   // The bar paints with its controls at once, not after the rest of the start-up sequence.
-  if (first) RedrawWindow(h, nullptr, nullptr, RDW_UPDATENOW | RDW_ALLCHILDREN);
+  if (first) {
+    RedrawWindow(h, nullptr, nullptr, RDW_UPDATENOW | RDW_ALLCHILDREN);
+    // ... and reaches the screen now: a zero wait hands what was drawn to the display (Wine
+    // sends its X requests only when the thread waits), without dispatching any message.
+    GdiFlush();
+    MsgWaitForMultipleObjects(0, nullptr, FALSE, 0, QS_ALLINPUT);
+  }
 }
 
 bool Win32Ui::isWindowVisible(Window window) const {
