@@ -37,6 +37,14 @@ QueryText sinceMaxCountPage(std::string_view sinceId, std::string_view maxId, in
   return q;
 }
 
+// A page of a user's list: the user pair, then cursor and count, which carry their "&" even when
+// no user pair comes first.
+Text userPage(std::string_view userId, std::string_view screenName, std::string_view cursor, int count) {
+  QueryText q;
+  q.user(userId, screenName).ampersandAlways().text("cursor", cursor).range("count", count, 2, 200);
+  return q.str();
+}
+
 // The non-empty items, each encoded, joined by ",".
 Text encodedList(const std::vector<Text>& items) {
   Text list;
@@ -241,16 +249,12 @@ WebResponse WeiboClient::showUser(std::string_view userId, std::string_view scre
 
 WebResponse WeiboClient::friends(std::string_view userId, std::string_view screenName, std::string_view cursor,
                                  int count) {
-  QueryText q;
-  q.user(userId, screenName).ampersandAlways().text("cursor", cursor).range("count", count, 2, 200);
-  return endpoint(formatted("statuses/friends."), "GET", SignMode::KnownParams, q.str());
+  return endpoint(formatted("statuses/friends."), "GET", SignMode::KnownParams, userPage(userId, screenName, cursor, count));
 }
 
 WebResponse WeiboClient::followers(std::string_view userId, std::string_view screenName, std::string_view cursor,
-                                   int count) {
-  QueryText q;
-  q.user(userId, screenName).ampersandAlways().text("cursor", cursor).range("count", count, 2, 200);
-  return endpoint(formatted("statuses/followers."), "GET", SignMode::KnownParams, q.str());
+                                 int count) {
+  return endpoint(formatted("statuses/followers."), "GET", SignMode::KnownParams, userPage(userId, screenName, cursor, count));
 }
 
 WebResponse WeiboClient::hotUsers(std::string_view category) {
@@ -389,17 +393,13 @@ WebResponse WeiboClient::weeklyTrends(std::string_view baseApp) {
 }
 
 WebResponse WeiboClient::friendIds(std::string_view userId, std::string_view screenName, std::string_view cursor,
-                                   int count) {
-  QueryText q;
-  q.user(userId, screenName).ampersandAlways().text("cursor", cursor).range("count", count, 2, 200);
-  return endpoint(formatted("friends/ids."), "GET", SignMode::KnownParams, q.str());
+                                 int count) {
+  return endpoint(formatted("friends/ids."), "GET", SignMode::KnownParams, userPage(userId, screenName, cursor, count));
 }
 
 WebResponse WeiboClient::followerIds(std::string_view userId, std::string_view screenName, std::string_view cursor,
-                                     int count) {
-  QueryText q;
-  q.user(userId, screenName).ampersandAlways().text("cursor", cursor).range("count", count, 2, 200);
-  return endpoint(formatted("followers/ids."), "GET", SignMode::KnownParams, q.str());
+                                 int count) {
+  return endpoint(formatted("followers/ids."), "GET", SignMode::KnownParams, userPage(userId, screenName, cursor, count));
 }
 
 WebResponse WeiboClient::updatePrivacy(int comment, int message, int realname, int geo, int badge) {

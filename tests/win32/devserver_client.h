@@ -6,6 +6,7 @@
 #include <windows.h>
 #include <wininet.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -85,5 +86,20 @@ inline std::vector<std::string> jsonStrings(const std::string& json, const std::
   }
   return values;
 }
+
+// Points the Weibo client at `root` (devserver's stand-in) while it lives, and back afterwards.
+class WeiboApiRoot {
+ public:
+  explicit WeiboApiRoot(const std::string& root) {
+    if (const char* old = std::getenv("NIMBO_WEIBO_API_ROOT")) old_ = old;
+    _putenv_s("NIMBO_WEIBO_API_ROOT", root.c_str());
+  }
+  ~WeiboApiRoot() { _putenv_s("NIMBO_WEIBO_API_ROOT", old_.c_str()); }
+  WeiboApiRoot(const WeiboApiRoot&) = delete;
+  WeiboApiRoot& operator=(const WeiboApiRoot&) = delete;
+
+ private:
+  std::string old_;
+};
 
 }  // namespace nimbo::test

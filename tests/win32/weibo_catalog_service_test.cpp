@@ -58,17 +58,6 @@ Echo echoOf(const WebResponse& answer) {
   return echo;
 }
 
-class ApiRoot {
- public:
-  explicit ApiRoot(const std::string& root) {
-    if (const char* old = std::getenv("NIMBO_WEIBO_API_ROOT")) old_ = old;
-    _putenv_s("NIMBO_WEIBO_API_ROOT", root.c_str());
-  }
-  ~ApiRoot() { _putenv_s("NIMBO_WEIBO_API_ROOT", old_.c_str()); }
-
- private:
-  std::string old_;
-};
 
 class CatalogService : public ::testing::Test {
  protected:
@@ -88,7 +77,7 @@ class CatalogService : public ::testing::Test {
   }
 
   std::string server_;
-  std::optional<ApiRoot> root_;
+  std::optional<nimbo::test::WeiboApiRoot> root_;
   WeiboClient client_;
 };
 

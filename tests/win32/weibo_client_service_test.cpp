@@ -18,19 +18,6 @@
 namespace nimbo::weibo {
 namespace {
 
-// Points the client at `root` for one test and back at what it was afterwards.
-class ApiRoot {
- public:
-  explicit ApiRoot(const std::string& root) {
-    if (const char* old = std::getenv("NIMBO_WEIBO_API_ROOT")) old_ = old;
-    _putenv_s("NIMBO_WEIBO_API_ROOT", root.c_str());
-  }
-  ~ApiRoot() { _putenv_s("NIMBO_WEIBO_API_ROOT", old_.c_str()); }
-
- private:
-  std::string old_;
-};
-
 class WeiboClientService : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -52,7 +39,7 @@ class WeiboClientService : public ::testing::Test {
   }
 
   std::string server_;
-  std::optional<ApiRoot> root_;
+  std::optional<nimbo::test::WeiboApiRoot> root_;
   WeiboClient client_;
   Text opened_;
 };
@@ -104,7 +91,7 @@ TEST_F(WeiboClientService, RejectedStoredTokenIsAnAnswerWithItsErrorRecorded) {
 }
 
 TEST_F(WeiboClientService, NetworkDownLeavesTheSessionLoggedOut) {
-  ApiRoot closed("http://127.0.0.1:9/");
+  nimbo::test::WeiboApiRoot closed("http://127.0.0.1:9/");
   EXPECT_FALSE(client_.loginWithToken("t", "s"));
   EXPECT_EQ(client_.loginState(), 0);
 }
