@@ -30,6 +30,7 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
       shell.onCreated();  // MainBar's "created" event: the start-up sequence
       MSG msg;
       while (GetMessageW(&msg, nullptr, 0, 0) > 0) {
+        if (ui.preTranslateMessage(&msg)) continue;
         TranslateMessage(&msg);
         DispatchMessageW(&msg);
       }

@@ -240,6 +240,16 @@ void BrowserHost::resize() {
   }
 }
 
+bool BrowserHost::translateAccelerator(MSG* msg) {
+  if (!browser_ || !msg) return false;
+  IOleInPlaceActiveObject* active = nullptr;
+  if (FAILED(browser_->QueryInterface(IID_IOleInPlaceActiveObject, reinterpret_cast<void**>(&active))) || !active)
+    return false;
+  const bool handled = active->TranslateAccelerator(msg) == S_OK;
+  active->Release();
+  return handled;
+}
+
 void BrowserHost::close() {
   if (point_) {
     point_->Unadvise(cookie_);

@@ -48,6 +48,9 @@ class BrowserHost {
   bool goBack();
   // Gives the control the container's new client size.
   void resize();
+  // Lets the control handle a keyboard message meant for it (Tab between fields, Backspace,
+  // Ctrl+C, ...) before the message loop translates and dispatches it; true when it did.
+  bool translateAccelerator(MSG* msg);
   // Disconnects the events and releases the control.
   void close();
 

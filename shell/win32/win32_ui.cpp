@@ -538,6 +538,16 @@ void Win32Ui::pingNow() {
   pingInBackground(address);
 }
 
+bool Win32Ui::preTranslateMessage(MSG* msg) {
+  if (!msg || msg->message < WM_KEYFIRST || msg->message > WM_KEYLAST || !msg->hwnd) return false;
+  for (Window w : {Window::MediaWindow, Window::LifeWindow, Window::WebWindow}) {
+    ControlState* c = find({w, Role::Browser, 0});
+    if (c && c->box && c->hwnd && c->box->host.created() && IsChild(c->hwnd, msg->hwnd))
+      return c->box->host.translateAccelerator(msg);
+  }
+  return false;
+}
+
 void Win32Ui::goBack(Window window) {
   if (ControlState* c = find({window, Role::Browser, 0}); c && c->box) c->box->host.goBack();
 }

@@ -43,6 +43,9 @@ class Win32Ui final : public Ui {
   bool createMainBar();
   HWND hwnd(Window window) const;
   HWND controlHwnd(const Control& control) const;
+  // For the message loop, before TranslateMessage: a keyboard message for a browser control
+  // goes to that control first; true when it was handled there (do not dispatch it then).
+  bool preTranslateMessage(MSG* msg);
   // True when the ping could not go through a browser control and went by WinINet instead.
   bool pingFellBack() const { return pingFellBack_; }
 

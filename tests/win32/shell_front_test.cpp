@@ -230,6 +230,24 @@ TEST_F(ShellFront, MusicChannelOpensACentredMediaWindowWithABrowserAndClosesWith
   EXPECT_EQ(title(ui->controlHwnd({Window::MainBar, Role::PlayStopButton})), L">");
 }
 
+TEST_F(ShellFront, KeyboardMessagesForABrowserGoToItsControlFirst) {
+  MSG mouse{ui->hwnd(Window::MainBar), WM_MOUSEMOVE, 0, 0, 0, {}};
+  EXPECT_FALSE(ui->preTranslateMessage(&mouse)) << "only keyboard messages";
+  MSG key{ui->hwnd(Window::MainBar), WM_KEYDOWN, VK_TAB, 0, 0, {}};
+  EXPECT_FALSE(ui->preTranslateMessage(&key)) << "the bar has no browser";
+  click({Window::LifePanel, Role::ChannelButton, 7});
+  HWND box = ui->controlHwnd({Window::LifeWindow, Role::Browser});
+  ASSERT_NE(box, nullptr);
+  // The control's own window inside the box, where a key press would go; the control decides
+  // (under Wine, without an HTML engine, it handles nothing), and nothing breaks either way.
+  if (HWND inner = GetWindow(box, GW_CHILD)) {
+    MSG tab{inner, WM_KEYDOWN, VK_TAB, 0, 0, {}};
+    ui->preTranslateMessage(&tab);
+  }
+  pump(100);
+  EXPECT_NE(ui->hwnd(Window::LifeWindow), nullptr);
+}
+
 TEST_F(ShellFront, TheUsersCloseGoesThroughTheShell) {
   click({Window::LifePanel, Role::ChannelButton, 5});  // 去哪儿订机票 770 x 600
   HWND life = ui->hwnd(Window::LifeWindow);
