@@ -3,6 +3,7 @@
 // hangs), the INI files in GBK, the browser emulation value and the WinINet ping fallback.
 #include <windows.h>
 #include <ole2.h>
+#include <shellapi.h>
 
 #include <gtest/gtest.h>
 
@@ -152,6 +153,40 @@ TEST_F(ShellFront, StartUpMakesEveryWindowOfThePartsTable) {
   EXPECT_EQ(GetWindow(ui->hwnd(Window::ProfileCard), GW_OWNER), ui->hwnd(Window::ProfileFrame));
   EXPECT_EQ(ui->hwnd(Window::MediaWindow), nullptr);
   EXPECT_EQ(desktop.updateChecks, 1);
+  // The tray icon is there: only an existing icon can be modified.
+  NOTIFYICONDATAW nid{};
+  nid.cbSize = sizeof nid;
+  nid.hWnd = ui->hwnd(Window::MainBar);
+  nid.uID = 1;
+  EXPECT_TRUE(Shell_NotifyIconW(NIM_MODIFY, &nid));
+}
+
+TEST(ShellFrontPing, GoesThroughTheHiddenBrowserControlOnceTheBarHasPainted) {
+  const std::string server = nimbo::test::devserverUrl();
+  if (server.empty()) GTEST_SKIP() << "no devserver";
+  OleInitialize(nullptr);
+  {
+    FakeSettings settings;
+    FakeDesktop desktop;
+    Win32Ui ui(GetModuleHandleW(nullptr));
+    ShellConfig config = test::testConfig();
+    const std::string marker = "front-test-" + std::to_string(GetTickCount());  // this run's own
+    config.usagePingUrl = server + "/tongji.html?" + marker;
+    Shell shell(ui, settings, desktop, config);
+    ui.setShell(&shell);
+    ASSERT_TRUE(ui.createMainBar());
+    shell.onCreated();
+    auto pinged = [&] {
+      return nimbo::test::devserverRequest("GET", server + "/_control/requests?prefix=/tongji.html")
+                 .body.find(marker) != std::string::npos;
+    };
+    EXPECT_FALSE(pinged()) << "not inside the start-up sequence";
+    EXPECT_TRUE(pumpUntil(8000, pinged));
+    EXPECT_FALSE(ui.pingFellBack()) << "Wine makes the control, and the control loads the page";
+    ui.setShell(nullptr);
+  }
+  pump(50);
+  OleUninitialize();
 }
 
 TEST_F(ShellFront, BarControlsSitWhereThePartSays) {
