@@ -5,6 +5,7 @@
 #include <commctrl.h>
 #include <ole2.h>
 
+#include "artwork.h"
 #include "shell/shell.h"
 #include "shell/win32/browser_host.h"
 #include "shell/win32/win32_services.h"
@@ -26,6 +27,11 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
     nimbo::shell::win32::Win32Desktop desktop(&nimbo::updater::win32::startUpdateCheck);
     nimbo::shell::Shell shell(ui, settings, desktop, nimbo::shell::defaultShellConfig());
     ui.setShell(&shell);
+    // The bar's 4-image icon is also the tray icon (Part 1.8); shared icons, never destroyed.
+    ui.setIcons(LoadIconW(instance, MAKEINTRESOURCEW(IDI_NIMBO)),
+                static_cast<HICON>(LoadImageW(instance, MAKEINTRESOURCEW(IDI_NIMBO), IMAGE_ICON,
+                                              GetSystemMetrics(SM_CXSMICON), GetSystemMetrics(SM_CYSMICON),
+                                              LR_SHARED)));
     if (ui.createMainBar()) {
       shell.onCreated();  // MainBar's "created" event: the start-up sequence
       MSG msg;

@@ -100,9 +100,10 @@ Text narrow(const std::wstring& text) { return codepage::utf16ToGbk(std::u16stri
 class Win32Ui::ShellWindow final : public nimbo::win32::WindowBase {
  public:
   ShellWindow(Win32Ui& ui, Window role) : ui_(ui), role_(role) {}
-  bool create(HINSTANCE instance, const Rect& place, HWND owner, HBRUSH background) {
+  bool create(HINSTANCE instance, const Rect& place, HWND owner, HBRUSH background, HICON big, HICON small) {
     const std::wstring cls = windowClassName(role_);
-    if (!registerClass(instance, cls.c_str(), background, LoadIconW(nullptr, IDI_APPLICATION))) return false;
+    if (!registerClass(instance, cls.c_str(), background, big ? big : LoadIconW(nullptr, IDI_APPLICATION), small))
+      return false;
     DWORD ex = WS_EX_TOOLWINDOW | WS_EX_TOPMOST;
     DWORD style = WS_POPUP | WS_CLIPCHILDREN;
     if (isBrowserWindow(role_)) {
@@ -249,7 +250,7 @@ bool Win32Ui::createWindow(Window window, const Rect& place, std::optional<Windo
                       : window == Window::ToastWindow ? toastBrush_
                                                       : barBrush_;
   ws.alive = true;
-  if (!ws.window->create(instance_, place, owner ? hwnd(*owner) : nullptr, background)) {
+  if (!ws.window->create(instance_, place, owner ? hwnd(*owner) : nullptr, background, bigIcon_, smallIcon_)) {
     ws.alive = false;
     ws.window.reset();
     return false;
@@ -561,7 +562,7 @@ void Win32Ui::addTrayIcon() {
   nid.uID = kTrayId;
   nid.uFlags = NIF_ICON | NIF_MESSAGE | NIF_TIP;
   nid.uCallbackMessage = kTrayMessage;
-  nid.hIcon = reinterpret_cast<HICON>(GetClassLongPtrW(bar, GCLP_HICON));
+  nid.hIcon = smallIcon_ ? smallIcon_ : reinterpret_cast<HICON>(GetClassLongPtrW(bar, GCLP_HICON));
   if (!nid.hIcon) nid.hIcon = LoadIconW(nullptr, IDI_APPLICATION);
   lstrcpynW(nid.szTip, trayTip_.c_str(), static_cast<int>(std::size(nid.szTip)));
   trayShown_ = Shell_NotifyIconW(NIM_ADD, &nid) != FALSE;

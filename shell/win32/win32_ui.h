@@ -39,6 +39,12 @@ class Win32Ui final : public Ui {
   Win32Ui& operator=(const Win32Ui&) = delete;
 
   void setShell(Shell* shell) { shell_ = shell; }
+  // MainBar's icon, which is also the tray icon (Part 1.1); before createMainBar. Without one
+  // the system's application icon stands in. The caller keeps the icons alive.
+  void setIcons(HICON big, HICON small) {
+    bigIcon_ = big;
+    smallIcon_ = small;
+  }
   // Creates MainBar hidden at its designer place (the start-up sequence moves and shows it).
   bool createMainBar();
   HWND hwnd(Window window) const;
@@ -108,6 +114,8 @@ class Win32Ui final : public Ui {
   bool trayShown_ = false;
   UINT taskbarCreated_ = 0;
   bool pingFellBack_ = false;
+  HICON bigIcon_ = nullptr;
+  HICON smallIcon_ = nullptr;
   std::wstring pendingPing_;
   BrowserEvents pingEvents_;
 };
