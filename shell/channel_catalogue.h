@@ -1,4 +1,4 @@
-// The 42 channels of the four category panels (Part 1.2) as one table of configuration data:
+// The 42 channels of the four category panels as one table of configuration data:
 // captions, where each opens, window sizes, "large" flags, share verbs and URLs. The captions,
 // sizes, windows and share verbs are fixed by the Part; the URLs are ours to choose.
 //
@@ -22,7 +22,7 @@ enum class Opens : unsigned char {
   Nothing,         // the empty tenth place of ShoppingPanel
 };
 
-// The share data a channel sets (Part 1.3).
+// The share data a channel sets.
 enum class ShareKind : unsigned char { None, Listen, Watch, Open, Shop };
 
 inline constexpr int kNinetyPercentOfScreen = -1;  // width value of the "90 % of screen width" channels
@@ -56,7 +56,7 @@ std::string channelUrl(const ChannelSpec& channel);
 // The partner id carried by the six shopping partner links.
 inline constexpr std::string_view kPartnerId = "mm_31749056_0_0";
 
-// The panel titles (Part 1.8) and the share verb and picture path of a kind (Part 1.3).
+// The panel titles and the share verb and picture path of a kind.
 std::string_view panelTitle(Window panel);
 std::string_view shareVerb(ShareKind kind);
 std::string_view sharePicturePath(ShareKind kind);

@@ -30,7 +30,7 @@ static_assert(kWindows.size() == kWindowCount);
 using enum ControlKind;
 constexpr Window kBar = Window::MainBar;
 
-// Part 1.8's table. The avatar and its frame are 0 x 0 until a user signs in (Part 1.4).
+// MainBar's controls as designed. The avatar and its frame are 0 x 0 until a user signs in.
 const std::vector<ControlSpec> kMainBarControls{
     {{kBar, Role::HideButton}, "按钮13", {1, -1, 20, 18}, Button, true, "_", "隐藏到托盘"},
     {{kBar, Role::PinButton}, "按钮6", {21, 2, 20, 18}, Button, true, "钉", "固定工具条"},
@@ -101,8 +101,8 @@ std::vector<ControlSpec> browserControls(Window window) {
   return {
       {{window, Role::Browser}, "浏览框", {0, 0, kBrowserDesignWidth - 10, kBrowserDesignHeight - 35}, Browser, true, "", ""},
       {{window, Role::LoadingPicture}, "载入动画", {155, 90, 70, 70}, AnimatedPicture, false, "正在载入...", ""},
-      // Invisible in the artwork; in the plain drawing only where it does something (Part 1.2:
-      // MediaWindow's has no action).
+      // Invisible in the artwork; in the plain drawing only where it does something (MediaWindow's
+      // has no action).
       {{window, Role::BackButton}, "后退按钮", {5, 226, 40, 24}, Button, window != Window::MediaWindow, "后退", "后退"},
   };
 }

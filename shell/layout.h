@@ -26,7 +26,7 @@ struct ControlSpec {
 
 struct WindowSpec {
   Window window;
-  std::string_view name;  // role name, English (Part 1.1)
+  std::string_view name;  // role name, English
   int width;
   int height;
 };
@@ -54,7 +54,7 @@ inline constexpr Point kToastPlace{50, 50};  // its designer place; the shell ne
 inline constexpr int kBrowserDesignWidth = 380;
 inline constexpr int kBrowserDesignHeight = 250;
 
-// Where the avatar and its frame go once a user is signed in (Part 1.4); hidden they are 0 x 0.
+// Where the avatar and its frame go once a user is signed in; hidden they are 0 x 0.
 inline constexpr Rect kAvatarShown{7, 28, 50, 50};
 inline constexpr Rect kAvatarFrameShown{6, 27, 52, 52};
 

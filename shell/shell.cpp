@@ -24,7 +24,7 @@ Control barControl(Role role) { return {Window::MainBar, role, 0}; }
 
 Text spaces(int n) { return Text(static_cast<std::size_t>(n), ' '); }
 
-// The buttons of MainBar that get a PngButton at start-up (Part 1.1, step 7).
+// The buttons of MainBar that get a PngButton at start-up.
 constexpr Role kBarButtons[] = {Role::MusicButton, Role::VideoButton,    Role::ShoppingButton, Role::LifeButton,
                                 Role::PlayerPicture, Role::PinButton,     Role::LoginButton,    Role::PreviousButton,
                                 Role::PlayStopButton, Role::NextButton,   Role::CloseButton,    Role::SettingsButton,
@@ -48,7 +48,7 @@ Shell::Shell(Ui& ui, SettingsFiles& settings, Desktop& desktop, ShellConfig conf
 
 Rect Shell::bar() const { return ui_.windowRect(Window::MainBar); }
 
-// ---- Part 1.1: start-up ----
+// ---- start-up ----
 
 void Shell::onCreated() {
   UnreadCounts counts{};  // 1. a fresh record, all six texts empty
@@ -141,7 +141,7 @@ void Shell::skinPanel(Window panel) {
   }
 }
 
-// SettingsWindow's "created" event (Part 1.6): the switches show the flags as read; a flag that
+// SettingsWindow's "created" event: the switches show the flags as read; a flag that
 // is neither "0" nor "1" leaves its switch as it is.
 void Shell::skinSettings() {
   const Control autorun{Window::SettingsWindow, Role::AutorunSwitch, 0};
@@ -176,7 +176,7 @@ void Shell::recolourCounts(const UnreadCounts& counts) {
   }
 }
 
-// ---- Part 1.9: notice strip ----
+// ---- notice strip ----
 
 void Shell::showMessage(const Text& text) {
   ui_.setText({Window::ToastWindow, Role::ToastText}, text);
@@ -204,14 +204,14 @@ void Shell::onTimer(Timer timer) {
   switch (timer) {
     case Timer::DockTimer: dockTick(); break;
     case Timer::ToastTimer: toastTick(); break;
-    case Timer::UnreadTimer:         // Part 1.5
+    case Timer::UnreadTimer:         // unread counters
     case Timer::StatusTimer:         // Parts 1.4, 1.5
-    case Timer::TimelineResetTimer:  // Part 1.5
+    case Timer::TimelineResetTimer:  // unread counters
       break;
   }
 }
 
-// ---- Part 1.8: main window ----
+// ---- main window ----
 
 void Shell::dockTick() {
   const Point c = ui_.cursorPos();
@@ -364,9 +364,9 @@ void Shell::onClick(const Control& control) {
   if (control.window == Window::SettingsWindow) settingsSwitch(control.role);
 }
 
-void Shell::onTrayClick() {}  // Part 1.6
+void Shell::onTrayClick() {}  // tray, settings and exit
 
-// ---- Part 1.2: channels and browsing ----
+// ---- channels and browsing ----
 
 void Shell::setShare(ShareKind kind, const Text& caption) {
   state_.shareText = gbk("我正在用Nimbo") + gbk(shareVerb(kind)) + caption + gbk("感觉很不错.") + config_.webSite;
@@ -529,7 +529,7 @@ bool Shell::onBrowserNewWindow(Window window) {
 }
 
 void Shell::onBrowserNavigate(Window, const Text&) {
-  // Part 1.4: WebWindow's navigations carry the login hand-off ("sina1/put.php?").
+  // WebWindow's navigations carry the login hand-off ("sina1/put.php?").
 }
 
 void Shell::onBrowserDocumentComplete(Window window) {
@@ -538,7 +538,7 @@ void Shell::onBrowserDocumentComplete(Window window) {
   ui_.showControl({window, Role::Browser}, true);
 }
 
-// ---- Part 1.3: sharing ----
+// ---- sharing ----
 
 void Shell::share() {
   desktop_.openUrl(config_.weiboShareRoot + "/share/share.php?title=" + state_.shareText +

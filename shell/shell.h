@@ -18,7 +18,7 @@
 
 namespace nimbo::shell {
 
-// One music/radio channel (Part 1.2's channel record). The pictures are the toolkit's business
+// One music/radio channel (the channel record). The pictures are the toolkit's business
 // and are named, not held, until the toolkit draws the panel buttons.
 struct ChannelRecord {
   Text caption;  // GBK
@@ -30,10 +30,10 @@ struct ChannelRecord {
   int index = 0;  // 1-based
 };
 
-// Part 1.1's UnreadCounts: statuses, followers, comments, direct messages, mentions, new-status flag.
+// UnreadCounts: statuses, followers, comments, direct messages, mentions, new-status flag.
 using UnreadCounts = std::array<Text, 6>;
 
-// The shell-wide state of Part 1.1.
+// The shell-wide state.
 struct ShellState {
   Text autorun;  // "0"/"1" (any other text stays as read)
   Text message;
@@ -43,9 +43,9 @@ struct ShellState {
   Text shareText;
   Text sharePicture;
   int toastTicks = 0;
-  Text userId, accessToken, accessSecret;  // Part 1.4
-  Bytes avatar;                            // Part 1.4
-  std::array<Text, 4> lastSeenCounts;      // Part 1.5
+  Text userId, accessToken, accessSecret;  // the account corner
+  Bytes avatar;                            // the account corner
+  std::array<Text, 4> lastSeenCounts;      // unread counters
   Text lastMediaUrl;
   Text lastLifeLink;  // the last status text LifeWindow's browser reported
   Text lastWebLink;   // ... and WebWindow's
@@ -68,7 +68,7 @@ class Shell {
  public:
   Shell(Ui& ui, SettingsFiles& settings, Desktop& desktop, ShellConfig config);
 
-  // MainBar exists (hidden, at its designer place): runs the start-up sequence of Part 1.1.
+  // MainBar exists (hidden, at its designer place): runs the start-up sequence.
   void onCreated();
   // The mouse moved over a control (client coordinates of the control).
   void onMouseMove(const Control& control, int x, int y);
@@ -85,14 +85,14 @@ class Shell {
   bool onBrowserNewWindow(Window window);
   void onBrowserNavigate(Window window, const Text& url);
   void onBrowserDocumentComplete(Window window);
-  // The tray icon was clicked with the left button (Part 1.6; stub until then).
+  // The tray icon was clicked with the left button.
   void onTrayClick();
 
-  // Part 1.9: puts a message into the strip and restarts the toast cycle.
+  // Puts a message into the strip and restarts the toast cycle.
   void showMessage(const Text& text);
-  // Part 1.3: opens the Weibo share page with the data of the channel opened last.
+  // Opens the Weibo share page with the data of the channel opened last.
   void share();
-  // Part 1.2: the player's entry points, also used by the panel buttons.
+  // The player's entry points, also used by the panel buttons.
   void startMusicChannel(int k);
 
   const ShellState& state() const { return state_; }
@@ -122,10 +122,10 @@ class Shell {
   Rect bar() const;
 
   // Stubs of later Parts, called where those Parts hook in.
-  void loginPressed() {}          // Part 1.4
+  void loginPressed() {}          // the account corner
   void settingsSwitch(Role) {}    // Parts 1.5, 1.6
-  void hideToTray() {}            // Part 1.6
-  void askExit() {}               // Part 1.6
+  void hideToTray() {}            // tray, settings and exit
+  void askExit() {}               // tray, settings and exit
 
   Ui& ui_;
   SettingsFiles& settings_;

@@ -7,7 +7,7 @@
 
 namespace nimbo::shell {
 
-// Windows of the shell (Part 1.1's table). The three browser windows come and go per channel;
+// Windows of the shell. The three browser windows come and go per channel;
 // every other window is created once at start-up.
 enum class Window : std::uint8_t {
   MainBar,
@@ -30,7 +30,7 @@ inline constexpr int kWindowCount = 14;
 // Controls by role. Panel channel buttons and row labels, count labels and captions carry an
 // index beside the role (see Control).
 enum class Role : std::uint8_t {
-  // MainBar (Part 1.8's table)
+  // MainBar
   HideButton,      // 按钮13
   PinButton,       // 按钮6
   CloseButton,     // 按钮11
@@ -58,11 +58,11 @@ enum class Role : std::uint8_t {
   CountLabel,    // index 0..4: 数量1 .. 数量5
   // ToastWindow
   ToastText,
-  // SettingsWindow (Part 1.6)
+  // SettingsWindow
   AutorunSwitch,
   NoticeSwitch,
   FollowButton,
-  // ExitConfirm (Part 1.6)
+  // ExitConfirm
   ConfirmButton,
   CancelButton,
   // The three browser windows
@@ -78,7 +78,7 @@ struct Control {
   friend constexpr bool operator==(const Control&, const Control&) = default;
 };
 
-// Timers of the shell (Part 1.1's table). An interval of 0 stops a timer.
+// Timers of the shell. An interval of 0 stops a timer.
 enum class Timer : std::uint8_t {
   DockTimer,           // 时钟1, MainBar
   UnreadTimer,         // 时钟2, MainBar

@@ -83,7 +83,7 @@ class Desktop {
   virtual ~Desktop() = default;
   // The system's "open" action on a URL (the default browser); the result is of no use.
   virtual void openUrl(const Text& url) = 0;
-  // Starts the update check of Part 1.7 on its own thread and returns at once.
+  // Starts the update check on its own thread and returns at once.
   virtual void startUpdateCheck() = 0;
 };
 

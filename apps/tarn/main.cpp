@@ -1,4 +1,4 @@
-// tarn.exe: the Nimbo bar. Program initialisation (Part 1.1): the shell's objects, the browser
+// tarn.exe: the Nimbo bar. Program initialisation: the shell's objects, the browser
 // emulation mode, MainBar (whose creation runs the start-up sequence), then the message loop
 // until MainBar is destroyed.
 #include <windows.h>
@@ -27,7 +27,7 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
     nimbo::shell::win32::Win32Desktop desktop(&nimbo::updater::win32::startUpdateCheck);
     nimbo::shell::Shell shell(ui, settings, desktop, nimbo::shell::defaultShellConfig());
     ui.setShell(&shell);
-    // The bar's 4-image icon is also the tray icon (Part 1.8); shared icons, never destroyed.
+    // The bar's 4-image icon is also the tray icon; shared icons, never destroyed.
     ui.setIcons(LoadIconW(instance, MAKEINTRESOURCEW(IDI_NIMBO)),
                 static_cast<HICON>(LoadImageW(instance, MAKEINTRESOURCEW(IDI_NIMBO), IMAGE_ICON,
                                               GetSystemMetrics(SM_CXSMICON), GetSystemMetrics(SM_CYSMICON),

@@ -7,7 +7,7 @@
 // control cannot be made (no HTML engine, no COM), and navigate() false when the control would
 // not take the address; nothing ever shows a dialog. Under Wine without an HTML engine the
 // control is created, BeforeNavigate2 and NavigateError fire, NavigateComplete2 and
-// DocumentComplete never do (../shared/WINE.md).
+// DocumentComplete never do.
 #pragma once
 
 #include <windows.h>

@@ -31,7 +31,7 @@ void pingInBackground(std::wstring url) {
   try {
     std::thread([u = std::move(url)] { ping(u); }).detach();
   } catch (const std::exception&) {
-    // No thread, no ping: it fails silently like every ping (Part 1.1).
+    // No thread, no ping: it fails silently like every ping.
   }
 }
 

@@ -19,7 +19,7 @@ class IniSettings final : public SettingsFiles {
   bool write(std::string_view file, std::string_view section, std::string_view key, const Text& value) override;
   bool remove(std::string_view file) override;
   // config.ini as run directory + "\config.ini", user.ini as run directory + "/user.ini"
-  // (Part 1.1 spells the two differently; both name the same folder).
+  // (written differently of old; both name the same folder).
   std::wstring pathOf(std::string_view file) const;
 
  private:

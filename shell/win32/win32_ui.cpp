@@ -77,7 +77,7 @@ HFONT makeFont(const std::wstring& face, int pixels, bool bold) {
                      OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH, face.c_str());
 }
 
-// Which window each timer belongs to (Part 1.1's table) and its id there.
+// Which window each timer belongs to and its id there.
 Window timerWindow(Timer timer) { return timer == Timer::ToastTimer ? Window::ToastWindow : Window::MainBar; }
 UINT_PTR timerId(Timer timer) { return static_cast<UINT_PTR>(timer) + 1; }
 
@@ -176,7 +176,7 @@ struct Win32Ui::WindowState {
 Win32Ui::Win32Ui(HINSTANCE instance) : instance_(instance) {
   const std::wstring face = chineseFace();
   font_ = makeFont(face, 12, false);
-  toastFont_ = makeFont(face, 14, true);  // the strip's white bold 14-pixel text (Part 1.9)
+  toastFont_ = makeFont(face, 14, true);  // the strip's white bold 14-pixel text
   titleFont_ = makeFont(face, 16, true);
   barBrush_ = CreateSolidBrush(kBarColour);
   toastBrush_ = CreateSolidBrush(kToastColour);
@@ -432,7 +432,7 @@ Text Win32Ui::windowTitle(Window window) const {
 }
 
 void Win32Ui::maximiseWindow(Window window) {
-  // The window is hidden at this point (Part 1.2): mark it maximised without showing it; the
+  // The window is hidden at this point: mark it maximised without showing it; the
   // size the shell sets next is the one it shows with.
   if (HWND h = hwnd(window)) SetWindowLongPtrW(h, GWL_STYLE, GetWindowLongPtrW(h, GWL_STYLE) | WS_MAXIMIZE);
 }

@@ -1,4 +1,4 @@
-// The shell's Win32 front: the real windows of Part 1.1's table with the controls of
+// The shell's Win32 front: the real windows of the shell with the controls of
 // shell/layout.h, in the platform's plain drawing (buttons with short captions and tool tips,
 // plain labels) until the image toolkit draws them; timers; the tray icon; the WebBrowser
 // control in the three browser windows and in MainBar's hidden ping browser. It turns window
@@ -39,7 +39,7 @@ class Win32Ui final : public Ui {
   Win32Ui& operator=(const Win32Ui&) = delete;
 
   void setShell(Shell* shell) { shell_ = shell; }
-  // MainBar's icon, which is also the tray icon (Part 1.1); before createMainBar. Without one
+  // MainBar's icon, which is also the tray icon; before createMainBar. Without one
   // the system's application icon stands in. The caller keeps the icons alive.
   void setIcons(HICON big, HICON small) {
     bigIcon_ = big;

@@ -58,7 +58,7 @@ PY
 hits() {  # hits PATH: how often devserver served PATH
   ctl GET hits | /usr/bin/python3 -c 'import json,sys; print(json.load(sys.stdin).get(sys.argv[1], 0))' "$1"
 }
-# A jump followed by a one-pixel move: Wine sees the pointer only when it moves (../shared/WINE.md).
+# A jump followed by a one-pixel move: Wine sees the pointer only when it moves.
 mouse() {
   if [ "$1" -gt 0 ]; then
     xdotool mousemove $(($1 - 1)) "$2" mousemove_relative 1 0

@@ -299,7 +299,7 @@ TEST(BrowserEvents, WindowsFadeOnCloseAndTheBarIsNotFaded) {
   EXPECT_TRUE(rig.ui.alphas.empty());
 }
 
-// ---- Part 1.3 ----
+// ---- sharing ----
 
 TEST(Sharing, TextAndPictureOfTheChannelOpenedLast) {
   struct Row {

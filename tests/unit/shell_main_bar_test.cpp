@@ -1,4 +1,4 @@
-// Part 1.8 (main window): layout, pop-ups on hover, self-hide, docking, pin, bar moves.
+// The main window: layout, pop-ups on hover, self-hide, docking, pin, bar moves.
 #include <gtest/gtest.h>
 
 #include "shell/layout.h"

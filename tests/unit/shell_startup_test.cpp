@@ -181,7 +181,7 @@ TEST(ShellStartUp, ACompleteUserIniDoesNotLogIn) {
   EXPECT_TRUE(rig.shell.state().accessToken.empty());
 }
 
-// ---- Part 1.9 ----
+// ---- notice strip ----
 
 TEST(NoticeStrip, GreetingShowsFromFirstTickAndGoesAtTheThirdAboutTwoSecondsLater) {
   ShellRig rig;
@@ -244,7 +244,7 @@ TEST(NoticeStrip, AMessageDuringTheGreetingReplacesItAndRestartsTheFourSecondCyc
   EXPECT_FALSE(rig.ui.visible(Window::ToastWindow));
 }
 
-// ---- Part 1.10 ----
+// ---- product web server ----
 
 TEST(ProductServer, EveryAddressComesFromTheOneRoot) {
   const char* before = std::getenv("NIMBO_SERVER_ROOT");

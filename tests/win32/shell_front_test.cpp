@@ -391,7 +391,7 @@ TEST(ShellBrowserHost, NavigatesWithoutHangingAndReportsTheNavigation) {
     };
     events.navigateError = [&](const std::wstring&, long) { ++errors; };
     const DWORD start = GetTickCount();
-    // Under Wine the control is made although there is no HTML engine (../shared/WINE.md).
+    // Under Wine the control is made although there is no HTML engine.
     ASSERT_TRUE(host.create(window.hwnd(), events));
     {
       const std::wstring url = std::wstring(server.begin(), server.end()) + L"/channels/host-test.html";
