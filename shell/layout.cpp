@@ -121,6 +121,21 @@ const std::vector<ControlSpec>& specsOf(Window window) {
         {{Window::SettingsWindow, Role::NoticeSwitch}, "消息提醒", {139, 20, 130, 26}, Button, true, "消息提醒", "微博消息提醒"},
         {{Window::SettingsWindow, Role::FollowButton}, "关注", {279, 20, 70, 26}, Button, true, "关注", "关注Nimbo新浪微博"},
     };
+    // The card's places are the implementer's: name and region on the first line, the three
+    // counts with their captions on the second; the logout button sits at the frame's right end.
+    at(Window::ProfileFrame) = {
+        {{Window::ProfileFrame, Role::LogoutButton}, "注销", {300, 22, 40, 20}, Button, true, "注销", "注销微博帐号"},
+    };
+    at(Window::ProfileCard) = {
+        {{Window::ProfileCard, Role::ProfileName}, "微博名字", {70, 10, 140, 18}, Label, true, "", ""},
+        {{Window::ProfileCard, Role::ProfileLocation}, "地区", {215, 10, 95, 18}, Label, true, "", ""},
+        {{Window::ProfileCard, Role::ProfileCaption, 0}, "关注标题", {70, 36, 30, 18}, Label, true, "关注", ""},
+        {{Window::ProfileCard, Role::ProfileFriends}, "关注", {100, 36, 45, 18}, Label, true, "", ""},
+        {{Window::ProfileCard, Role::ProfileCaption, 1}, "粉丝标题", {150, 36, 30, 18}, Label, true, "粉丝", ""},
+        {{Window::ProfileCard, Role::ProfileFollowers}, "粉丝", {180, 36, 45, 18}, Label, true, "", ""},
+        {{Window::ProfileCard, Role::ProfileCaption, 2}, "微博标题", {230, 36, 30, 18}, Label, true, "微博", ""},
+        {{Window::ProfileCard, Role::ProfileStatuses}, "微博", {260, 36, 50, 18}, Label, true, "", ""},
+    };
     at(Window::ExitConfirm) = {
         {{Window::ExitConfirm, Role::ConfirmButton}, "确定", {98, 31, 50, 25}, Button, true, "确定", "退出Nimbo"},
         {{Window::ExitConfirm, Role::CancelButton}, "取消", {215, 31, 50, 25}, Button, true, "取消", ""},

@@ -40,19 +40,31 @@ ShellConfig defaultShellConfig() {
   config.weiboShareRoot = "https://service.weibo.com";
   if (const char* env = std::getenv("NIMBO_WEIBO_SHARE_ROOT"); env && *env) config.weiboShareRoot = env;
   while (!config.weiboShareRoot.empty() && config.weiboShareRoot.back() == '/') config.weiboShareRoot.pop_back();
+  config.loginPageUrl = product::loginPageUrl();
+  config.weiboWebSite = "https://weibo.com";
+  if (const char* env = std::getenv("NIMBO_WEIBO_WEB_ROOT"); env && *env) config.weiboWebSite = env;
+  while (!config.weiboWebSite.empty() && config.weiboWebSite.back() == '/') config.weiboWebSite.pop_back();
+  config.followSinaUrl = config.weiboWebSite + "/nimbo";
+  config.followTencentUrl = "http://t.qq.com/nimbo";
   return config;
 }
 
-Shell::Shell(Ui& ui, SettingsFiles& settings, Desktop& desktop, ShellConfig config)
-    : ui_(ui), settings_(settings), desktop_(desktop), config_(std::move(config)) {}
+Shell::Shell(Ui& ui, SettingsFiles& settings, Desktop& desktop, ShellConfig config,
+             std::shared_ptr<weibo::HttpExchanger> exchanger)
+    : ui_(ui),
+      settings_(settings),
+      desktop_(desktop),
+      config_(std::move(config)),
+      client_(std::move(exchanger)),
+      counters_({ui_, settings_, desktop_, client_, [this](const Text& text) { showMessage(text); },
+                 [this] { return state_.userId; }, config_.weiboWebSite}) {}
 
 Rect Shell::bar() const { return ui_.windowRect(Window::MainBar); }
 
 // ---- start-up ----
 
 void Shell::onCreated() {
-  UnreadCounts counts{};  // 1. a fresh record, all six texts empty
-  readConfig();           // 2.
+  readConfig();  // 2. (1., a fresh record of counts, is the counters' own)
   desktop_.startUpdateCheck();  // 3. not waited for
 
   // 4. CountBadge, owned by MainBar.
@@ -61,9 +73,7 @@ void Shell::onCreated() {
                    Window::MainBar, true);
   // 5. The bar's PngWindow: kept as a setting until the toolkit draws it.
   // 6. The five counts read "0", white.
-  for (int i = 0; i < 5; ++i) counts[static_cast<std::size_t>(i)] = "0";
-  recolourCounts(counts);
-  for (int i = 0; i < 5; ++i) ui_.setText({Window::CountBadge, Role::CountLabel, i}, "0");
+  counters_.showZeros();
   // 7. Button pictures; the play/stop button shows "play"; the two labels are white.
   for (Role role : kBarButtons) ui_.setPictures(barControl(role), Pictures::Normal);
   ui_.setPictures(barControl(Role::PlayStopButton), Pictures::Play);
@@ -168,14 +178,6 @@ void Shell::fillChannelTable() {
   }
 }
 
-void Shell::recolourCounts(const UnreadCounts& counts) {
-  for (int i = 0; i < 5; ++i) {
-    const Text& value = counts[static_cast<std::size_t>(i)];
-    if (value.empty()) continue;
-    ui_.setTextColour({Window::CountBadge, Role::CountLabel, i}, value == "0" ? kWhite : kRed);
-  }
-}
-
 // ---- notice strip ----
 
 void Shell::showMessage(const Text& text) {
@@ -204,10 +206,9 @@ void Shell::onTimer(Timer timer) {
   switch (timer) {
     case Timer::DockTimer: dockTick(); break;
     case Timer::ToastTimer: toastTick(); break;
-    case Timer::UnreadTimer:         // unread counters
-    case Timer::StatusTimer:         // Parts 1.4, 1.5
-    case Timer::TimelineResetTimer:  // unread counters
-      break;
+    case Timer::UnreadTimer: counters_.poll(state_.message); break;
+    case Timer::StatusTimer: statusTick(); break;
+    case Timer::TimelineResetTimer: counters_.timelineReset(); break;
   }
 }
 
@@ -348,8 +349,25 @@ void Shell::onClick(const Control& control) {
       case Role::LoginButton: loginPressed(); break;
       case Role::HideButton: hideToTray(); break;
       case Role::CloseButton: askExit(); break;
+      case Role::AvatarFrame:
+        if (!state_.userId.empty()) desktop_.openUrl(config_.weiboWebSite + "/" + state_.userId);
+        break;
       default: break;
     }
+    return;
+  }
+  if (control.window == Window::CountBadge &&
+      (control.role == Role::CountCaption || control.role == Role::CountLabel)) {
+    if (control.index >= 0 && control.index < 5) counters_.click(static_cast<CountRow>(control.index));
+    return;
+  }
+  if (control.window == Window::ProfileFrame && control.role == Role::LogoutButton) {
+    logout();
+    return;
+  }
+  if (control.window == Window::ExitConfirm) {
+    if (control.role == Role::ConfirmButton) exit();
+    else if (control.role == Role::CancelButton) ui_.showWindow(Window::ExitConfirm, false);
     return;
   }
   if (isCategoryPanel(control.window) && control.role == Role::ChannelButton) {
@@ -364,7 +382,6 @@ void Shell::onClick(const Control& control) {
   if (control.window == Window::SettingsWindow) settingsSwitch(control.role);
 }
 
-void Shell::onTrayClick() {}  // tray, settings and exit
 
 // ---- channels and browsing ----
 
@@ -528,8 +545,9 @@ bool Shell::onBrowserNewWindow(Window window) {
   return false;
 }
 
-void Shell::onBrowserNavigate(Window, const Text&) {
+void Shell::onBrowserNavigate(Window window, const Text& url) {
   // WebWindow's navigations carry the login hand-off ("sina1/put.php?").
+  if (window == Window::WebWindow) loginHandOff(url);
 }
 
 void Shell::onBrowserDocumentComplete(Window window) {

@@ -1,7 +1,7 @@
-// The shell core: every rule of Parts 1.1 (start-up and settings), 1.2 (channels and browsing),
-// 1.3 (sharing), 1.8 (main window) and 1.9 (notice strip), driven by events from a front and
-// acting only through the seams of shell/ui.h. The account corner, the unread counters and the
-// tray/settings/exit rules (Parts 1.4 to 1.6) come later; their entry points are here as stubs.
+// The shell core: start-up and settings, channels and browsing, sharing, the main window and
+// its docking, the notice strip, the Weibo account corner with its unread counters, the tray,
+// settings and exit; driven by events from a front and acting only through the seams of
+// shell/ui.h and the Weibo client.
 //
 // One object per program, created before MainBar and alive until the program ends. Every
 // member is called on the user-interface thread only. The seams must outlive the Shell.
@@ -12,9 +12,13 @@
 #include <vector>
 
 #include "platform/text.h"
+#include "platform/user_secret.h"
 #include "shell/channel_catalogue.h"
 #include "shell/shell_types.h"
 #include "shell/ui.h"
+#include "shell/unread_counters.h"
+#include "weibo/response_documents.h"
+#include "weibo/weibo_client.h"
 
 namespace nimbo::shell {
 
@@ -30,9 +34,6 @@ struct ChannelRecord {
   int index = 0;  // 1-based
 };
 
-// UnreadCounts: statuses, followers, comments, direct messages, mentions, new-status flag.
-using UnreadCounts = std::array<Text, 6>;
-
 // The shell-wide state.
 struct ShellState {
   Text autorun;  // "0"/"1" (any other text stays as read)
@@ -45,7 +46,6 @@ struct ShellState {
   int toastTicks = 0;
   Text userId, accessToken, accessSecret;  // the account corner
   Bytes avatar;                            // the account corner
-  std::array<Text, 4> lastSeenCounts;      // unread counters
   Text lastMediaUrl;
   Text lastLifeLink;  // the last status text LifeWindow's browser reported
   Text lastWebLink;   // ... and WebWindow's
@@ -57,6 +57,10 @@ struct ShellConfig {
   Text webSite;           // the product's web site
   Text serverRoot;        // the product server's root, prefix of the share pictures
   Text weiboShareRoot;    // the Weibo share service, without "/share/share.php"
+  Text loginPageUrl;      // the product's web login page ("sina1/")
+  Text weiboWebSite;      // the Weibo web site (user pages, counters' pages), no trailing "/"
+  Text followSinaUrl;     // the product's own pages on the two microblog services
+  Text followTencentUrl;
 };
 
 // The configuration of the running program: product_server.h's addresses and the Weibo share
@@ -66,7 +70,9 @@ ShellConfig defaultShellConfig();
 
 class Shell {
  public:
-  Shell(Ui& ui, SettingsFiles& settings, Desktop& desktop, ShellConfig config);
+  // The Weibo client sends through `exchanger` (the platform's by default).
+  Shell(Ui& ui, SettingsFiles& settings, Desktop& desktop, ShellConfig config,
+        std::shared_ptr<weibo::HttpExchanger> exchanger = weibo::defaultExchanger());
 
   // MainBar exists (hidden, at its designer place): runs the start-up sequence.
   void onCreated();
@@ -87,6 +93,17 @@ class Shell {
   void onBrowserDocumentComplete(Window window);
   // The tray icon was clicked with the left button.
   void onTrayClick();
+  // An item of the program menu was chosen.
+  void onMenuItem(MenuItem item);
+  // Ends the program: timers stopped, the client's tagged request cancelled, the windows
+  // destroyed in their order (the program ends when MainBar is gone). Nothing is written.
+  void exit();
+  // How "sina_token" and "sina_secret" are protected in user.ini (the current user's data
+  // protection by default); tests give their own.
+  void setSecretProtection(secrets::Transform protect, secrets::Transform unprotect) {
+    protect_ = std::move(protect);
+    unprotect_ = std::move(unprotect);
+  }
 
   // Puts a message into the strip and restarts the toast cycle.
   void showMessage(const Text& text);
@@ -110,7 +127,6 @@ class Shell {
   void slideOut(int visiblePixels);
   void showOnly(std::initializer_list<Window> show, std::initializer_list<Window> hide);
   void barMoved();
-  void recolourCounts(const UnreadCounts& counts);
   void setShare(ShareKind kind, const Text& caption);
   void openPanelChannel(Window panel, int position);
   void openInBrowserWindow(Window window, const ChannelSpec& channel);
@@ -121,17 +137,30 @@ class Shell {
   void togglePin();
   Rect bar() const;
 
-  // Stubs of later Parts, called where those Parts hook in.
-  void loginPressed() {}          // the account corner
-  void settingsSwitch(Role) {}    // Parts 1.5, 1.6
-  void hideToTray() {}            // tray, settings and exit
-  void askExit() {}               // tray, settings and exit
+  // The account corner (shell_account.cpp).
+  void loginPressed();
+  void loginHandOff(const Text& address);
+  void signIn();
+  void stopSpinner();
+  void logout();
+  void refreshProfile();
+  void showProfile(const weibo::UserProfile& profile);
+  void statusTick();
+  // Tray, settings and exit.
+  void settingsSwitch(Role role);
+  void autorunSwitch();
+  void hideToTray();
+  void askExit();
 
   Ui& ui_;
   SettingsFiles& settings_;
   Desktop& desktop_;
   ShellConfig config_;
   ShellState state_;
+  weibo::WeiboClient client_;
+  UnreadCounters counters_;
+  secrets::Transform protect_ = secrets::protectForUser;
+  secrets::Transform unprotect_ = secrets::unprotectForUser;
 };
 
 }  // namespace nimbo::shell

@@ -58,6 +58,14 @@ enum class Role : std::uint8_t {
   CountLabel,    // index 0..4: 数量1 .. 数量5
   // ToastWindow
   ToastText,
+  // ProfileFrame and ProfileCard
+  LogoutButton,    // ProfileFrame's small logout button
+  ProfileName,     // 微博名字
+  ProfileLocation, // 地区
+  ProfileFriends,  // 关注 (count)
+  ProfileFollowers,  // 粉丝 (count)
+  ProfileStatuses,   // 微博 (count)
+  ProfileCaption,    // index 0..2: the fixed captions "关注", "粉丝", "微博"
   // SettingsWindow
   AutorunSwitch,
   NoticeSwitch,
@@ -112,6 +120,9 @@ struct Rect {
   int height = 0;
   friend constexpr bool operator==(const Rect&, const Rect&) = default;
 };
+
+// The program menu's items, top to bottom: "关注Nimbo新浪微博", "关注Nimbo腾迅微博", "Nimbo官网", "退出".
+enum class MenuItem : std::uint8_t { FollowSina, FollowTencent, WebSite, Exit };
 
 using Colour = std::uint32_t;  // 0x00BBGGRR
 inline constexpr Colour kWhite = 0xFFFFFF;

@@ -64,6 +64,14 @@ class Ui {
   // The notification-area icon, with MainBar's icon.
   virtual void showTrayIcon(const Text& toolTip) = 0;
 
+  // The account corner: the sign-in spinner, an animated picture over MainBar at a place in
+  // screen coordinates (stopping it ends the animation and hides it), and the avatar picture box
+  // with its frame: the downloaded picture, or the program's own default avatar when there is
+  // none (empty bytes leave the box empty).
+  virtual void showSpinner(const Rect& screenPlace) = 0;
+  virtual void stopSpinner() = 0;
+  virtual void showAvatar(const std::optional<Bytes>& picture) = 0;
+
   virtual Point cursorPos() const = 0;
   virtual Point screenSize() const = 0;  // x = width, y = height
 };
@@ -85,6 +93,12 @@ class Desktop {
   virtual void openUrl(const Text& url) = 0;
   // Starts the update check on its own thread and returns at once.
   virtual void startUpdateCheck() = 0;
+  // A plain HTTP GET of `url` into bytes; empty on any failure. Window messages keep flowing
+  // while it waits.
+  virtual Bytes download(const Text& url) = 0;
+  // Start at log-on for tarn.exe in the run directory: true when the entry was written (on) or
+  // no entry is left (off).
+  virtual bool setStartAtLogon(bool on) = 0;
 };
 
 inline constexpr std::string_view kConfigIni = "config.ini";

@@ -33,6 +33,8 @@ class Win32Desktop final : public Desktop {
   void startUpdateCheck() override {
     if (startUpdateCheck_) startUpdateCheck_();
   }
+  Bytes download(const Text& url) override;
+  bool setStartAtLogon(bool on) override;
 
  private:
   void (*startUpdateCheck_)();

@@ -669,6 +669,7 @@ LRESULT Win32Ui::handle(Window window, HWND h, UINT message, WPARAM wParam, LPAR
       return 0;
     case kTrayMessage:
       if (LOWORD(lParam) == WM_LBUTTONUP && shell) shell->onTrayClick();
+      if (LOWORD(lParam) == WM_RBUTTONUP && shell) showProgramMenu();
       return 0;
     default:
       if (message == taskbarCreated_ && window == Window::MainBar && trayShown_) {

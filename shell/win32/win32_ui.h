@@ -83,6 +83,12 @@ class Win32Ui final : public Ui {
   void showTrayIcon(const Text& toolTip) override;
   Point cursorPos() const override;
   Point screenSize() const override;
+  // The account corner's pictures and the program menu (win32_account.cpp).
+  void showSpinner(const Rect& screenPlace) override;
+  void stopSpinner() override;
+  void showAvatar(const std::optional<Bytes>& picture) override;
+  // Pops the program menu up at the cursor and hands the chosen item to the shell.
+  void showProgramMenu();
 
   struct ControlState;
   struct WindowState;

@@ -14,6 +14,7 @@
 #include "shell/layout.h"
 #include "shell/shell.h"
 #include "shell/ui.h"
+#include "tests/unit/answering_exchanger.h"
 
 namespace nimbo::shell::test {
 
@@ -203,6 +204,23 @@ class FakeUi : public Ui {
   }
   Point cursorPos() const override { return cursor; }
   Point screenSize() const override { return screen; }
+  void showSpinner(const Rect& place) override {
+    spinner = place;
+    log.push_back("spinner " + std::to_string(place.left) + "," + std::to_string(place.top));
+  }
+  void stopSpinner() override {
+    spinner.reset();
+    log.push_back("spinner stop");
+  }
+  void showAvatar(const std::optional<Bytes>& picture) override {
+    avatar = picture;
+    ++avatarsShown;
+    log.push_back(picture ? "avatar " + std::to_string(picture->size()) + " bytes" : "avatar default");
+  }
+
+  std::optional<Rect> spinner;      // where the spinner turns, while it does
+  std::optional<Bytes> avatar;      // the last picture given (nothing: the default avatar)
+  int avatarsShown = 0;
 };
 
 class FakeSettings : public SettingsFiles {
@@ -233,6 +251,19 @@ class FakeDesktop : public Desktop {
   std::vector<Text> opened;
   int updateChecks = 0;
   FakeUi* ui = nullptr;
+  std::map<Text, Bytes> downloads;  // url -> bytes; anything else fails (empty)
+  std::vector<Text> downloaded;
+  bool startAtLogonWorks = true;
+  std::vector<bool> startAtLogon;   // every change asked for
+  Bytes download(const Text& url) override {
+    downloaded.push_back(url);
+    auto it = downloads.find(url);
+    return it == downloads.end() ? Bytes() : it->second;
+  }
+  bool setStartAtLogon(bool on) override {
+    startAtLogon.push_back(on);
+    return startAtLogonWorks;
+  }
   void openUrl(const Text& url) override {
     opened.push_back(url);
     if (ui) ui->log.push_back("open " + url);
@@ -245,7 +276,8 @@ class FakeDesktop : public Desktop {
 
 inline ShellConfig testConfig() {
   return {"http://127.0.0.1:9/tongji.html", "http://www.nimbo.test", "http://127.0.0.1:9",
-          "http://share.weibo.test"};
+          "http://share.weibo.test", "http://127.0.0.1:9/sina1/", "http://weibo.test",
+          "http://weibo.test/nimbo", "http://t.qq.test/nimbo"};
 }
 
 // A shell with its fakes, started (onCreated) unless told otherwise.
@@ -253,10 +285,18 @@ struct ShellRig {
   FakeUi ui;
   FakeSettings settings;
   FakeDesktop desktop;
-  Shell shell{ui, settings, desktop, testConfig()};
+  // The Weibo service as the shell's client meets it.
+  std::shared_ptr<nimbo::test::AnsweringExchanger> weibo = std::make_shared<nimbo::test::AnsweringExchanger>();
+  Shell shell{ui, settings, desktop, testConfig(), weibo};
   explicit ShellRig(bool start = true) {
     ui.shell = &shell;
     desktop.ui = &ui;
+    // A stand-in for the user's data protection: reversible, and visibly not the clear text.
+    shell.setSecretProtection([](std::string_view s) { return std::optional<Bytes>("sealed:" + Bytes(s.rbegin(), s.rend())); },
+                              [](std::string_view s) -> std::optional<Bytes> {
+                                if (s.rfind("sealed:", 0) != 0) return std::nullopt;
+                                return Bytes(s.rbegin(), s.rend() - 7);
+                              });
     if (start) shell.onCreated();
   }
   std::size_t mark() const { return ui.log.size(); }

@@ -1,0 +1,243 @@
+// The Weibo account corner (sign-in from user.ini or the login page's hand-off, the profile card,
+// logout), and the tray, settings and exit rules of the shell.
+#include "platform/user_secret.h"
+#include "shell/account_rules.h"
+#include "shell/gbk.h"
+#include "shell/layout.h"
+#include "shell/shell.h"
+#include "weibo/app_credentials.h"
+#include "weibo/response_documents.h"
+
+namespace nimbo::shell {
+namespace {
+
+constexpr int kStatusIntervalMs = 60000;
+constexpr int kUnreadFirstTickMs = 1000;
+constexpr int kDockTickMs = 1500;
+
+constexpr Rect kHidden{0, 0, 0, 0};
+constexpr Rect kLoginButtonPlace{7, 28, 48, 48};
+
+// A message centred in the notice strip by its leading and trailing spaces.
+Text padded(int before, std::string_view utf8, int after) {
+  return Text(static_cast<std::size_t>(before), ' ') + gbk(utf8) + Text(static_cast<std::size_t>(after), ' ');
+}
+
+Control barControl(Role role) { return {Window::MainBar, role, 0}; }
+
+}  // namespace
+
+// ---- the account corner ----
+
+void Shell::loginPressed() {
+  const Text uid = settings_.read(kUserIni, "config", "uid");
+  const Text token = secrets::fromStored(settings_.read(kUserIni, "config", "sina_token"), unprotect_);
+  const Text secret = secrets::fromStored(settings_.read(kUserIni, "config", "sina_secret"), unprotect_);
+  if (!uid.empty() && !token.empty() && !secret.empty()) {
+    state_.accessToken = token;
+    state_.accessSecret = secret;
+    signIn();
+    return;
+  }
+  // The login page, in WebWindow as any small page is (reused when it is open already).
+  if (!ui_.windowExists(Window::WebWindow))
+    ui_.createWindow(Window::WebWindow, {0, 0, kBrowserDesignWidth, kBrowserDesignHeight}, std::nullopt, false);
+  prepareBrowserWindow(Window::WebWindow, gbk("新浪微博登陆"), 600, 400, false, false);
+  ui_.navigate(Window::WebWindow, config_.loginPageUrl);
+}
+
+void Shell::loginHandOff(const Text& address) {
+  const std::optional<LoginHandOff> handOff = parseLoginHandOff(address);
+  if (!handOff) return;
+  state_.accessToken = handOff->token;
+  state_.accessSecret = handOff->secret;
+  if (handOff->token.empty() || handOff->secret.empty()) return;  // the page stays open
+  ui_.showWindow(Window::WebWindow, false);
+  signIn();
+  if (ui_.windowExists(Window::WebWindow)) ui_.destroyWindow(Window::WebWindow);
+  ui_.setTimer(Timer::DockTimer, 5000);
+  ui_.moveWindow(Window::MainBar, {0, bar().top});
+}
+
+void Shell::stopSpinner() {
+  ui_.stopSpinner();
+  state_.pinned = 0;
+  ui_.setTimer(Timer::DockTimer, 5000);
+}
+
+void Shell::signIn() {
+  // 2. The bar stays out while the user waits.
+  ui_.moveWindow(Window::MainBar, {0, bar().top});
+  state_.pinned = 1;
+  ui_.showSpinner({11, bar().top + 32, 40, 40});  // 3. centred on the login button
+  const weibo::AppCredentials app = weibo::appCredentials(settings_.read(kConfigIni, weibo::kAppSettingsSection,
+                                                                         weibo::kAppKeySetting),
+                                                          settings_.read(kConfigIni, weibo::kAppSettingsSection,
+                                                                         weibo::kAppSecretSetting));
+  if (!client_.create(app.key, app.secret)) {  // 4.
+    stopSpinner();
+    showMessage(padded(8, "创建sdk失败，请重新登陆。", 11));
+    logout();
+    return;
+  }
+  client_.setRequestKey("sina");  // 5.
+  if (!client_.loginWithToken(state_.accessToken, state_.accessSecret)) {  // 6.
+    stopSpinner();
+    showMessage(padded(12, "授权失败，请重新登陆。", 11));
+    logout();
+    return;
+  }
+  // 7. The answer that loginWithToken verified is the session's; it is asked for again as the
+  // sequence has it, so that the profile read is the one of this moment.
+  const weibo::UserProfile profile = weibo::readUserProfile(client_.verifyCredentials().body);
+  if (!profile.read()) {  // 8.
+    stopSpinner();
+    showMessage(padded(10, "获取微博信息失败，请重新登陆", 13));
+    settings_.remove(kUserIni);
+    logout();
+    return;
+  }
+  ui_.placeControl(barControl(Role::LoginButton), kHidden);  // 9.
+  state_.userId = profile.id;                                  // 10.
+  // 11. The service's placeholder picture gives way to the program's own default avatar.
+  Bytes avatar = desktop_.download(profile.profile_image_url);
+  const bool placeholder = isPlaceholderAvatar(avatar);
+  state_.avatar = placeholder ? Bytes() : avatar;
+  showProfile(profile);  // 12.
+  ui_.stopSpinner();     // 13.
+  ui_.showAvatar(placeholder ? std::nullopt : std::optional<Bytes>(std::move(avatar)));  // 14.
+  ui_.placeControl(barControl(Role::Avatar), kAvatarShown);
+  ui_.placeControl(barControl(Role::AvatarFrame), kAvatarFrameShown);
+  ui_.refreshSkin(Window::MainBar);
+  counters_.firstFetch();                                   // 15.
+  ui_.setTimer(Timer::UnreadTimer, kUnreadFirstTickMs);     // 16.
+  ui_.setTimer(Timer::StatusTimer, kStatusIntervalMs);
+  // 17. The token and its secret are stored protected for this Windows user only.
+  settings_.write(kUserIni, "config", "uid", state_.userId);
+  settings_.write(kUserIni, "config", "sina_token", secrets::toStored(state_.accessToken, protect_));
+  settings_.write(kUserIni, "config", "sina_secret", secrets::toStored(state_.accessSecret, protect_));
+  state_.pinned = 0;  // 18.
+  ui_.setTimer(Timer::DockTimer, 3000);
+  ui_.showWindow(Window::ProfileFrame, true);  // 19.
+  ui_.showWindow(Window::ProfileCard, true);
+}
+
+void Shell::showProfile(const weibo::UserProfile& profile) {
+  ui_.setText({Window::ProfileCard, Role::ProfileName}, profile.screen_name);
+  ui_.setText({Window::ProfileCard, Role::ProfileLocation}, profile.location);
+  ui_.setText({Window::ProfileCard, Role::ProfileFriends}, profile.friends_count);
+  ui_.setText({Window::ProfileCard, Role::ProfileFollowers}, profile.followers_count);
+  ui_.setText({Window::ProfileCard, Role::ProfileStatuses}, profile.statuses_count);
+}
+
+void Shell::logout() {
+  state_.pinned = 1;
+  ui_.setTimer(Timer::StatusTimer, 0);
+  ui_.setTimer(Timer::UnreadTimer, 0);
+  settings_.remove(kUserIni);
+  ui_.placeControl(barControl(Role::Avatar), kHidden);
+  ui_.placeControl(barControl(Role::AvatarFrame), kHidden);
+  ui_.placeControl(barControl(Role::LoginButton), kLoginButtonPlace);
+  ui_.refreshSkin(Window::MainBar);
+  ui_.showWindow(Window::ProfileFrame, false);
+  ui_.showWindow(Window::ProfileCard, false);
+  counters_.showZeros();
+  state_.pinned = 0;
+  ui_.setTimer(Timer::DockTimer, kDockTickMs);
+}
+
+void Shell::refreshProfile() {
+  const weibo::UserProfile profile = weibo::readUserProfile(client_.verifyCredentials().body);
+  if (profile.read()) showProfile(profile);
+}
+
+void Shell::statusTick() {
+  ui_.setTimer(Timer::StatusTimer, 0);
+  counters_.newStatusCheck();
+  refreshProfile();
+  ui_.setTimer(Timer::StatusTimer, kStatusIntervalMs);
+}
+
+// ---- tray, settings and exit ----
+
+void Shell::onTrayClick() {
+  if (ui_.isWindowVisible(Window::MainBar)) {
+    ui_.moveWindow(Window::MainBar, {0, bar().top});
+  } else {
+    ui_.showWindow(Window::MainBar, true);
+    ui_.showWindow(Window::CountBadge, true);
+  }
+  ui_.setTimer(Timer::DockTimer, kDockTickMs);
+}
+
+void Shell::onMenuItem(MenuItem item) {
+  switch (item) {
+    case MenuItem::FollowSina: desktop_.openUrl(config_.followSinaUrl); break;
+    case MenuItem::FollowTencent: desktop_.openUrl(config_.followTencentUrl); break;
+    case MenuItem::WebSite: desktop_.openUrl(config_.webSite); break;
+    case MenuItem::Exit: exit(); break;
+  }
+}
+
+void Shell::hideToTray() {
+  for (Window w : {Window::MainBar, Window::MusicPanel, Window::VideoPanel, Window::ShoppingPanel, Window::LifePanel,
+                   Window::ProfileFrame, Window::ProfileCard, Window::CountBadge, Window::ExitConfirm})
+    ui_.showWindow(w, false);
+  ui_.setTimer(Timer::DockTimer, 0);
+}
+
+void Shell::askExit() {
+  ui_.showWindow(Window::ExitConfirm, true);
+  for (Window w : {Window::MusicPanel, Window::VideoPanel, Window::ShoppingPanel, Window::LifePanel,
+                   Window::ProfileFrame, Window::ProfileCard})
+    ui_.showWindow(w, false);
+}
+
+void Shell::exit() {
+  for (Window w : {Window::MusicPanel, Window::VideoPanel, Window::ShoppingPanel, Window::LifePanel,
+                   Window::ProfileFrame, Window::ProfileCard})
+    ui_.showWindow(w, false);
+  for (Timer t : {Timer::DockTimer, Timer::UnreadTimer, Timer::StatusTimer}) ui_.setTimer(t, 0);
+  client_.cancelRequests("sina");
+  for (Window w : {Window::MainBar, Window::MusicPanel, Window::ShoppingPanel, Window::VideoPanel, Window::LifePanel,
+                   Window::MediaWindow, Window::LifeWindow, Window::WebWindow, Window::CountBadge,
+                   Window::ProfileFrame, Window::ProfileCard, Window::ExitConfirm, Window::ToastWindow,
+                   Window::SettingsWindow})
+    if (ui_.windowExists(w)) ui_.destroyWindow(w);
+}
+
+void Shell::settingsSwitch(Role role) {
+  switch (role) {
+    case Role::AutorunSwitch: autorunSwitch(); break;
+    case Role::NoticeSwitch: counters_.pressNoticeSwitch(state_.message); break;
+    case Role::FollowButton: desktop_.openUrl(config_.followSinaUrl); break;
+    default: break;
+  }
+}
+
+// The switch reports only what really happened: when the entry can be neither written (under the
+// machine's Run key, else the user's) nor removed, the flag stays and the user is told.
+void Shell::autorunSwitch() {
+  const Control button{Window::SettingsWindow, Role::AutorunSwitch, 0};
+  if (state_.autorun == "1") {
+    if (!desktop_.setStartAtLogon(false)) {
+      showMessage(padded(14, "取消开机自启动失败！", 7));
+      return;
+    }
+    state_.autorun = "0";
+    settings_.write(kConfigIni, "config", "autorun", "0");
+    ui_.setPictures(button, Pictures::Off);
+    showMessage(padded(14, "取消开机自启动成功！", 7));
+  } else if (state_.autorun == "0") {
+    if (!desktop_.setStartAtLogon(true)) {
+      showMessage(padded(14, "开机自启动设置失败！", 7));
+      return;
+    }
+    state_.autorun = "1";
+    settings_.write(kConfigIni, "config", "autorun", "1");
+    ui_.setPictures(button, Pictures::On);
+    showMessage(padded(14, "开机自启动设置成功！", 7));
+  }
+}
+
+}  // namespace nimbo::shell

@@ -1,0 +1,88 @@
+// The Win32 side of the account corner and the program menu: the sign-in spinner and the avatar
+// drawn by the image toolkit from the program's resources, the avatar download, start at log-on,
+// and the menu that the tray icon's right button opens.
+#include <windows.h>
+
+#include "apps/tarn/artwork.h"
+#include "platform/win32/start_at_logon.h"
+#include "platform/win32/wide_text.h"
+#include "shell/win32/win32_services.h"
+#include "shell/win32/win32_ui.h"
+#include "toolkit/image_loader.h"
+#include "toolkit/picture.h"
+#include "weibo/web_requester.h"
+
+namespace nimbo::shell::win32 {
+namespace {
+
+// One of each per program, like the windows they draw on; released with the program.
+struct AccountPictures {
+  toolkit::AnimatedPicture spinner;
+  toolkit::PngPictureBox avatar;
+  toolkit::PngPictureBox frame;
+  HWND avatarWindow = nullptr;
+  HWND frameWindow = nullptr;
+};
+AccountPictures& pictures() {
+  static AccountPictures p;
+  return p;
+}
+
+Bytes resourceBytes(int id) { return Bytes(toolkit::ImageLoader::resource(id)); }
+
+constexpr int kDownloadSeconds = 30;
+
+}  // namespace
+
+void Win32Ui::showSpinner(const Rect& place) {
+  AccountPictures& p = pictures();
+  if (!p.spinner.isWindow() && !p.spinner.show(resourceBytes(IDR_SPINNER), hwnd(Window::MainBar))) return;
+  p.spinner.move(place.left, place.top, place.width, place.height);
+}
+
+void Win32Ui::stopSpinner() { pictures().spinner.close(); }
+
+void Win32Ui::showAvatar(const std::optional<Bytes>& picture) {
+  AccountPictures& p = pictures();
+  const HWND avatar = controlHwnd({Window::MainBar, Role::Avatar, 0});
+  const HWND frame = controlHwnd({Window::MainBar, Role::AvatarFrame, 0});
+  if (avatar && avatar != p.avatarWindow && p.avatar.attach(avatar)) p.avatarWindow = avatar;
+  if (frame && frame != p.frameWindow && p.frame.attach(frame)) p.frameWindow = frame;
+  if (p.avatarWindow) p.avatar.setImageFromBytes(picture ? *picture : resourceBytes(IDR_DEFAULT_AVATAR));
+  if (p.frameWindow) p.frame.setImageFromBytes(resourceBytes(IDR_AVATAR_FRAME));
+}
+
+void Win32Ui::showProgramMenu() {
+  HWND bar = hwnd(Window::MainBar);
+  if (!bar || !shell_) return;
+  HMENU menu = CreatePopupMenu();
+  if (!menu) return;
+  static constexpr std::pair<MenuItem, const char*> kItems[] = {{MenuItem::FollowSina, "关注Nimbo新浪微博"},
+                                                                 {MenuItem::FollowTencent, "关注Nimbo腾迅微博"},
+                                                                 {MenuItem::WebSite, "Nimbo官网"},
+                                                                 {MenuItem::Exit, "退出"}};
+  for (const auto& [item, text] : kItems)
+    AppendMenuW(menu, MF_STRING, static_cast<UINT_PTR>(item) + 1, nimbo::win32::wideFromUtf8(text).c_str());
+  POINT at{};
+  GetCursorPos(&at);
+  // Without the bar in front the menu would not close when the user clicks elsewhere.
+  SetForegroundWindow(bar);
+  const UINT chosen = static_cast<UINT>(
+      TrackPopupMenu(menu, TPM_RETURNCMD | TPM_NONOTIFY | TPM_RIGHTBUTTON, at.x, at.y, 0, bar, nullptr));
+  PostMessageW(bar, WM_NULL, 0, 0);
+  DestroyMenu(menu);
+  if (chosen >= 1 && chosen <= std::size(kItems)) shell_->onMenuItem(static_cast<MenuItem>(chosen - 1));
+}
+
+Bytes Win32Desktop::download(const Text& url) {
+  weibo::WebRequester requester;
+  return requester.send(url, "GET", {}, false, {}, kDownloadSeconds).body;
+}
+
+bool Win32Desktop::setStartAtLogon(bool on) {
+  const std::filesystem::path program = runDirectory() / L"tarn.exe";
+  if (on) return nimbo::win32::addRunEntry(L"tarn", program) != nimbo::win32::RunEntryPlace::None;
+  return nimbo::win32::removeRunEntry(L"tarn");
+}
+
+}  // namespace nimbo::shell::win32
