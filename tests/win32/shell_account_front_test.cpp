@@ -1,0 +1,150 @@
+// The account corner through the real Win32 front, the real settings files and the Weibo client
+// against devserver's stand-in: a stored (protected) token signs in at the login button, the
+// profile card and the avatar show, the counters poll and announce, and the menu's exit ends the
+// bar without writing anything.
+#include <windows.h>
+#include <ole2.h>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "platform/user_secret.h"
+#include "shell/gbk.h"
+#include "shell/shell.h"
+#include "shell/win32/win32_services.h"
+#include "shell/win32/win32_ui.h"
+#include "tests/unit/shell_fake_ui.h"
+#include "tests/win32/devserver_client.h"
+
+namespace nimbo::shell::win32 {
+namespace {
+
+void pumpFor(DWORD ms) {
+  const DWORD end = GetTickCount() + ms;
+  MSG msg;
+  while (static_cast<LONG>(end - GetTickCount()) > 0) {
+    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+      TranslateMessage(&msg);
+      DispatchMessageW(&msg);
+    }
+    MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
+  }
+}
+
+template <typename Done>
+bool pumpUntil(DWORD ms, Done done) {
+  const DWORD end = GetTickCount() + ms;
+  while (!done()) {
+    if (static_cast<LONG>(end - GetTickCount()) <= 0) return false;
+    pumpFor(20);
+  }
+  return true;
+}
+
+class AccountFront : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    server_ = nimbo::test::devserverUrl();
+    if (server_.empty()) GTEST_SKIP() << "no devserver";
+    control("reset", "{}");
+    control("tokens", "{\"token\": \"acctok\", \"secret\": \"accsecret\", \"kind\": \"access\"}");
+    api_.emplace(server_ + "/weibo/");
+    OleInitialize(nullptr);
+    Win32Ui::startToolkit();
+    wchar_t temp[MAX_PATH];
+    GetTempPathW(MAX_PATH, temp);
+    folder_ = std::filesystem::path(temp) / (L"nimbo-account-" + std::to_wstring(GetCurrentProcessId()));
+    std::filesystem::create_directories(folder_);
+    ini_ = std::make_unique<IniSettings>(folder_);
+    ui_ = std::make_unique<Win32Ui>(GetModuleHandleW(nullptr));
+    ShellConfig config = test::testConfig();
+    config.usagePingUrl = "http://127.0.0.1:9/tongji.html";
+    shell_ = std::make_unique<Shell>(*ui_, *ini_, desktop_, config);
+    ui_->setShell(shell_.get());
+    ASSERT_TRUE(ui_->createMainBar());
+    shell_->onCreated();
+  }
+  void TearDown() override {
+    if (server_.empty()) return;
+    if (ui_) ui_->setShell(nullptr);
+    ui_.reset();
+    shell_.reset();
+    pumpFor(50);
+    std::error_code error;
+    std::filesystem::remove_all(folder_, error);
+    OleUninitialize();
+  }
+  void control(const std::string& name, const std::string& json) {
+    nimbo::test::devserverRequest("POST", server_ + "/_control/" + name, json);
+  }
+  Text labelText(const Control& c) {
+    HWND h = ui_->controlHwnd(c);
+    wchar_t text[256] = {};
+    if (h) GetWindowTextW(h, text, 256);
+    return narrow(text);
+  }
+  void press(const Control& c) {
+    HWND button = ui_->controlHwnd(c);
+    ASSERT_NE(button, nullptr);
+    SendMessageW(GetParent(button), WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(button), BN_CLICKED),
+                 reinterpret_cast<LPARAM>(button));
+  }
+
+  std::string server_;
+  std::optional<nimbo::test::WeiboApiRoot> api_;
+  std::filesystem::path folder_;
+  std::unique_ptr<IniSettings> ini_;
+  Win32Desktop desktop_{nullptr};
+  std::unique_ptr<Win32Ui> ui_;
+  std::unique_ptr<Shell> shell_;
+};
+
+TEST_F(AccountFront, StoredTokenSignsInPollsAndExitsWritingNothing) {
+  // user.ini as an earlier sign-in left it: the secrets protected for this user.
+  ini_->write(kUserIni, "config", "uid", "1904178193");
+  ini_->write(kUserIni, "config", "sina_token", secrets::toStored("acctok"));
+  ini_->write(kUserIni, "config", "sina_secret", secrets::toStored("accsecret"));
+  control("counts", "{\"followers\": 0, \"comments\": 0}");
+
+  press({Window::MainBar, Role::LoginButton, 0});
+  EXPECT_EQ(shell_->state().userId, "1904178193");
+  EXPECT_EQ(labelText({Window::ProfileCard, Role::ProfileName, 0}), gbk("云端听歌的猫"));
+  EXPECT_EQ(labelText({Window::ProfileCard, Role::ProfileFollowers, 0}), "128");
+  EXPECT_TRUE(IsWindowVisible(ui_->hwnd(Window::ProfileCard)));
+  RECT avatar{};
+  GetWindowRect(ui_->controlHwnd({Window::MainBar, Role::Avatar, 0}), &avatar);
+  EXPECT_EQ(avatar.right - avatar.left, 50);
+  const Text stored = ini_->read(kUserIni, "config", "sina_token");
+  EXPECT_EQ(stored.rfind(secrets::kProtectedPrefix, 0), 0u) << stored;
+  EXPECT_EQ(secrets::fromStored(stored), "acctok");
+
+  // The service reports new comments: the next poll announces them.
+  control("counts", "{\"comments\": 5}");
+  const Text notice = Text(17, ' ') + gbk("有5条新评论") + Text(11, ' ');
+  EXPECT_TRUE(pumpUntil(15000, [&] { return labelText({Window::ToastWindow, Role::ToastText, 0}) == notice; }));
+  EXPECT_EQ(labelText({Window::CountBadge, Role::CountLabel, 2}), "5");
+
+  const auto before = std::filesystem::last_write_time(folder_ / L"user.ini");
+  shell_->onMenuItem(MenuItem::Exit);
+  pumpFor(100);
+  EXPECT_FALSE(IsWindow(ui_->hwnd(Window::MainBar)));
+  EXPECT_EQ(std::filesystem::last_write_time(folder_ / L"user.ini"), before);
+}
+
+TEST_F(AccountFront, RevokedTokenEndsLoggedOutWithItsMessage) {
+  ini_->write(kUserIni, "config", "uid", "1904178193");
+  ini_->write(kUserIni, "config", "sina_token", secrets::toStored("revoked"));
+  ini_->write(kUserIni, "config", "sina_secret", secrets::toStored("revoked"));
+  press({Window::MainBar, Role::LoginButton, 0});
+  EXPECT_EQ(labelText({Window::ToastWindow, Role::ToastText, 0}),
+            Text(10, ' ') + gbk("获取微博信息失败，请重新登陆") + Text(13, ' '));
+  EXPECT_FALSE(std::filesystem::exists(folder_ / L"user.ini"));
+  EXPECT_TRUE(shell_->state().userId.empty());
+}
+
+}  // namespace
+}  // namespace nimbo::shell::win32
