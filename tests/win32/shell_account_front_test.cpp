@@ -135,6 +135,17 @@ TEST_F(AccountFront, StoredTokenSignsInPollsAndExitsWritingNothing) {
   EXPECT_EQ(std::filesystem::last_write_time(folder_ / L"user.ini"), before);
 }
 
+TEST_F(AccountFront, TheLoginPagesHandOffNavigationSignsIn) {
+  press({Window::MainBar, Role::LoginButton, 0});  // no user.ini: the login page
+  ASSERT_TRUE(IsWindow(ui_->hwnd(Window::WebWindow)));
+  // Where the page ends after the user authorised the program (the stand-in's login.php).
+  ui_->navigate(Window::WebWindow, server_ + "/sina1/put.php?acctok||accsecret");
+  EXPECT_TRUE(pumpUntil(10000, [&] { return !shell_->state().userId.empty(); }));
+  EXPECT_EQ(shell_->state().userId, "1904178193");
+  EXPECT_FALSE(IsWindow(ui_->hwnd(Window::WebWindow)));
+  EXPECT_EQ(secrets::fromStored(ini_->read(kUserIni, "config", "sina_secret")), "accsecret");
+}
+
 TEST_F(AccountFront, RevokedTokenEndsLoggedOutWithItsMessage) {
   ini_->write(kUserIni, "config", "uid", "1904178193");
   ini_->write(kUserIni, "config", "sina_token", secrets::toStored("revoked"));
