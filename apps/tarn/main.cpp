@@ -8,11 +8,14 @@
 #include "artwork.h"
 #include "shell/shell.h"
 #include "shell/win32/browser_host.h"
+#include "shell/win32/single_instance.h"
 #include "shell/win32/win32_services.h"
 #include "shell/win32/win32_ui.h"
 #include "updater/win32/update_check.h"
 
 int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
+  // A second start brings the running bar back and ends.
+  if (!nimbo::shell::win32::claimSingleInstance()) return 0;
   INITCOMMONCONTROLSEX icc{sizeof(INITCOMMONCONTROLSEX), ICC_STANDARD_CLASSES | ICC_BAR_CLASSES};
   InitCommonControlsEx(&icc);
   // The browser controls need a single-threaded apartment with OLE.

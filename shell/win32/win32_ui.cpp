@@ -10,6 +10,7 @@
 #include "platform/win32/window_base.h"
 #include "shell/win32/browser_host.h"
 #include "shell/win32/ping.h"
+#include "shell/win32/single_instance.h"
 
 namespace nimbo::shell::win32 {
 namespace {
@@ -672,6 +673,10 @@ LRESULT Win32Ui::handle(Window window, HWND h, UINT message, WPARAM wParam, LPAR
       if (LOWORD(lParam) == WM_RBUTTONUP && shell) showProgramMenu();
       return 0;
     default:
+      if (message == showBarMessage() && window == Window::MainBar) {  // a second start of tarn.exe
+        if (shell_) shell_->onTrayClick();
+        return 0;
+      }
       if (message == taskbarCreated_ && window == Window::MainBar && trayShown_) {
         trayShown_ = false;
         addTrayIcon();

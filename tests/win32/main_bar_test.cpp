@@ -81,6 +81,33 @@ TEST(TarnProgram, ShowsTheBarAtItsStartPlaceAndEndsWhenClosed) {
   EXPECT_EQ(tarn.waitExit(10000), 0u);
 }
 
+// One bar per session: a second start ends at once and brings the running bar back.
+TEST(TarnProgram, ASecondStartBringsTheRunningBarBack) {
+  Process first;
+  ASSERT_TRUE(first.start(NIMBO_TARN_EXE));
+  HWND bar = nullptr;
+  for (int i = 0; i < 200 && !(bar && IsWindowVisible(bar)); ++i) {
+    Sleep(50);
+    bar = findBar(first.pi.dwProcessId);
+  }
+  ASSERT_TRUE(bar && IsWindowVisible(bar));
+  ShowWindow(bar, SW_HIDE);  // as the bar's hide button leaves it
+
+  Process second;
+  ASSERT_TRUE(second.start(NIMBO_TARN_EXE));
+  EXPECT_EQ(second.waitExit(10000), 0u);
+  bool back = false;
+  for (int i = 0; i < 100 && !back; ++i) {
+    Sleep(50);
+    back = IsWindowVisible(bar) != FALSE;
+  }
+  EXPECT_TRUE(back) << "the running bar did not come back";
+  EXPECT_EQ(findBar(second.pi.dwProcessId), nullptr);
+
+  PostMessageW(bar, WM_CLOSE, 0, 0);
+  EXPECT_EQ(first.waitExit(10000), 0u);
+}
+
 // The test run points the programs at a closed port: no manifest, so the updater ends by itself
 // at once, changing nothing (its exit code says why it ended).
 TEST(UpdateProgram, EndsQuietlyWhenNoManifestCanBeFetched) {
