@@ -146,6 +146,31 @@ TEST_F(AccountFront, TheLoginPagesHandOffNavigationSignsIn) {
   EXPECT_EQ(secrets::fromStored(ini_->read(kUserIni, "config", "sina_secret")), "accsecret");
 }
 
+// The user's keys while the program menu is open: up from nothing selects its last item, "退出".
+void CALLBACK chooseLastMenuItem(HWND, UINT, UINT_PTR timer, DWORD) {
+  KillTimer(nullptr, timer);
+  INPUT keys[4] = {};
+  const WORD codes[2] = {VK_UP, VK_RETURN};
+  for (int i = 0; i < 4; ++i) {
+    keys[i].type = INPUT_KEYBOARD;
+    keys[i].ki.wVk = codes[i / 2];
+    keys[i].ki.dwFlags = i % 2 ? KEYEVENTF_KEYUP : 0;
+  }
+  SendInput(4, keys, sizeof(INPUT));
+}
+
+TEST_F(AccountFront, TheTrayMenusExitEndsTheBarWritingNothing) {
+  ini_->write(kConfigIni, "config", "autorun", "0");
+  const auto before = std::filesystem::last_write_time(folder_ / L"config.ini");
+  HWND bar = ui_->hwnd(Window::MainBar);
+  SetTimer(nullptr, 0, 500, chooseLastMenuItem);
+  // The tray icon's right button (the icon's callback message, WM_APP + 1).
+  SendMessageW(bar, WM_APP + 1, 1, WM_RBUTTONUP);
+  pumpUntil(3000, [&] { return !IsWindow(bar); });
+  EXPECT_FALSE(IsWindow(bar)) << "the menu's exit did not end the bar";
+  EXPECT_EQ(std::filesystem::last_write_time(folder_ / L"config.ini"), before);
+}
+
 TEST_F(AccountFront, RevokedTokenEndsLoggedOutWithItsMessage) {
   ini_->write(kUserIni, "config", "uid", "1904178193");
   ini_->write(kUserIni, "config", "sina_token", secrets::toStored("revoked"));
