@@ -279,6 +279,10 @@ def bar_background():
 
 def panel_background():
     cv = Canvas(370, 333)
+    # The panel hides itself when the mouse passes its right edge strip (x >= 350): the strip
+    # must take the mouse, and a layered window's fully transparent pixels do not. A barely
+    # visible veil keeps it in the window.
+    cv.rect(348, 0, 370, 333, fill=(0, 0, 0, 2))
     cv.shadow(4, 5, 352, 330, 10, blur=3, alpha=130)
     cv.vgradient(2, 2, 350, 328, rgba(NIGHT_2, 245), rgba(NIGHT, 245), radius=10)
     cv.rect(2.5, 2.5, 349.5, 327.5, outline=rgba(NIGHT_3), width=1, radius=10)

@@ -1,6 +1,6 @@
 // tarn.exe: the Nimbo bar. Program initialisation: the shell's objects, the browser
-// emulation mode, MainBar (whose creation runs the start-up sequence), then the message loop
-// until MainBar is destroyed.
+// emulation mode, the toolkit's modules, MainBar (whose creation runs the start-up sequence),
+// then the message loop until MainBar is destroyed.
 #include <windows.h>
 #include <commctrl.h>
 #include <ole2.h>
@@ -22,6 +22,8 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
   const bool ole = SUCCEEDED(OleInitialize(nullptr));
   // Before any browser control exists: pages render with the newest engine, not in IE7 mode.
   nimbo::shell::win32::setBrowserEmulation();
+  // The toolkit's animated picture and skinned frame, before any window is made.
+  nimbo::shell::win32::Win32Ui::startToolkit();
 
   int code = 1;
   {

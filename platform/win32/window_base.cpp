@@ -10,12 +10,13 @@ WindowBase::~WindowBase() {
 }
 
 bool WindowBase::registerClass(HINSTANCE instance, const wchar_t* className, HBRUSH background, HICON icon,
-                               HICON smallIcon) {
+                               HICON smallIcon, UINT classStyle) {
   WNDCLASSEXW existing{};
   existing.cbSize = sizeof existing;
   if (GetClassInfoExW(instance, className, &existing)) return true;
   WNDCLASSEXW wc{};
   wc.cbSize = sizeof wc;
+  wc.style = classStyle;
   wc.lpfnWndProc = &WindowBase::staticProc;
   wc.hInstance = instance;
   wc.hCursor = LoadCursorW(nullptr, IDC_ARROW);

@@ -20,7 +20,7 @@ class WindowBase {
  protected:
   // Registers the class once per process with this base's procedure; true when it is there.
   static bool registerClass(HINSTANCE instance, const wchar_t* className, HBRUSH background, HICON icon = nullptr,
-                            HICON smallIcon = nullptr);
+                            HICON smallIcon = nullptr, UINT classStyle = 0);
   // Creates the window bound to this object; null on failure.
   HWND createWindow(DWORD exStyle, const wchar_t* className, const wchar_t* title, DWORD style, int x, int y,
                     int width, int height, HWND parent, HINSTANCE instance);

@@ -6,17 +6,30 @@
 
 #include <utility>
 
+#include "apps/tarn/artwork.h"
 #include "platform/codepage.h"
 #include "platform/win32/window_base.h"
 #include "shell/win32/browser_host.h"
 #include "shell/win32/ping.h"
 #include "shell/win32/single_instance.h"
+#include "toolkit/image_loader.h"
+#include "toolkit/picture.h"
+#include "toolkit/png_control.h"
+#include "toolkit/skin_frame.h"
 
 namespace nimbo::shell::win32 {
 namespace {
 
 constexpr COLORREF kBarColour = RGB(0x1E, 0x2A, 0x3A);
 constexpr COLORREF kToastColour = RGB(0x10, 0x18, 0x24);
+// CountBadge and ProfileCard: this colour is cut out, so only their texts show over what lies
+// under them.
+constexpr COLORREF kKeyColour = RGB(0xFF, 0x00, 0xFF);
+constexpr BYTE kKeyAlpha = 200;  // passed along; the colour key alone decides
+// The browser windows' client area as the skinned frame leaves it: under the 26-pixel banner,
+// inside the outline (the designer's 380 x 250 form holds a 370 x 215 browser).
+constexpr POINT kFramedClientOrigin{5, 30};
+constexpr int kFrameBanner = 10;  // the toolkit raises it to its least banner, 26
 constexpr UINT kTrayMessage = WM_APP + 1;
 constexpr UINT kTrayId = 1;
 constexpr int kFirstControlId = 1000;
@@ -78,6 +91,97 @@ HFONT makeFont(const std::wstring& face, int pixels, bool bold) {
                      OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH, face.c_str());
 }
 
+std::string_view art(int id) { return toolkit::ImageLoader::resource(id); }
+
+// A button's normal and hover pictures for a picture set; 0 where the artwork has none (the
+// button then draws nothing but still takes its clicks, like the browser windows' back button).
+struct PictureIds {
+  int normal = 0;
+  int hover = 0;
+};
+
+int channelPictures(Window panel) {
+  switch (panel) {
+    case Window::MusicPanel: return IDR_CHANNEL_MUSIC_1;
+    case Window::VideoPanel: return IDR_CHANNEL_VIDEO_1;
+    case Window::ShoppingPanel: return IDR_CHANNEL_SHOPPING_1;
+    case Window::LifePanel: return IDR_CHANNEL_LIFE_1;
+    default: return 0;
+  }
+}
+
+PictureIds pictureIds(const Control& control, Pictures pictures) {
+  const bool on = pictures == Pictures::On;
+  switch (control.role) {
+    case Role::HideButton: return {IDR_BAR_HIDE, IDR_BAR_HIDE_HOVER};
+    case Role::PinButton:
+      return pictures == Pictures::Pinned ? PictureIds{IDR_BAR_PINNED, IDR_BAR_PINNED_HOVER}
+                                          : PictureIds{IDR_BAR_PIN, IDR_BAR_PIN_HOVER};
+    case Role::CloseButton: return {IDR_BAR_CLOSE, IDR_BAR_CLOSE_HOVER};
+    case Role::LoginButton: return {IDR_BAR_LOGIN, IDR_BAR_LOGIN_HOVER};
+    case Role::MusicButton: return {IDR_BAR_MUSIC, IDR_BAR_MUSIC_HOVER};
+    case Role::VideoButton: return {IDR_BAR_VIDEO, IDR_BAR_VIDEO_HOVER};
+    case Role::ShoppingButton: return {IDR_BAR_SHOPPING, IDR_BAR_SHOPPING_HOVER};
+    case Role::LifeButton: return {IDR_BAR_LIFE, IDR_BAR_LIFE_HOVER};
+    case Role::PlayerPicture: return {IDR_BAR_PLAYER, IDR_BAR_PLAYER_HOVER};
+    case Role::PreviousButton: return {IDR_BAR_PREVIOUS, IDR_BAR_PREVIOUS_HOVER};
+    case Role::PlayStopButton:
+      return pictures == Pictures::Playing ? PictureIds{IDR_BAR_PLAYING, IDR_BAR_PLAYING_HOVER}
+                                           : PictureIds{IDR_BAR_PLAY, IDR_BAR_PLAY_HOVER};
+    case Role::NextButton: return {IDR_BAR_NEXT, IDR_BAR_NEXT_HOVER};
+    case Role::SettingsButton: return {IDR_BAR_SETTINGS, IDR_BAR_SETTINGS_HOVER};
+    case Role::ChannelButton: {
+      const int first = channelPictures(control.window);
+      if (!first) return {};
+      return {first + 2 * control.index, first + 2 * control.index + 1};
+    }
+    // A switch shows "off" until the shell tells it the flag.
+    case Role::AutorunSwitch:
+      return on ? PictureIds{IDR_SETTINGS_AUTORUN_ON, IDR_SETTINGS_AUTORUN_ON_HOVER}
+                : PictureIds{IDR_SETTINGS_AUTORUN_OFF, IDR_SETTINGS_AUTORUN_OFF_HOVER};
+    case Role::NoticeSwitch:
+      return on ? PictureIds{IDR_SETTINGS_NOTICE_ON, IDR_SETTINGS_NOTICE_ON_HOVER}
+                : PictureIds{IDR_SETTINGS_NOTICE_OFF, IDR_SETTINGS_NOTICE_OFF_HOVER};
+    case Role::FollowButton: return {IDR_SETTINGS_FOLLOW, IDR_SETTINGS_FOLLOW_HOVER};
+    case Role::ConfirmButton: return {IDR_EXIT_OK, IDR_EXIT_OK_HOVER};
+    case Role::CancelButton: return {IDR_EXIT_CANCEL, IDR_EXIT_CANCEL_HOVER};
+    default: return {};
+  }
+}
+
+// The background picture of a window drawn as a layered image window; 0 for the others.
+int backgroundPicture(Window window) {
+  switch (window) {
+    case Window::MainBar: return IDR_BAR_BACKGROUND;
+    case Window::MusicPanel:
+    case Window::VideoPanel:
+    case Window::ShoppingPanel:
+    case Window::LifePanel: return IDR_PANEL_BACKGROUND;
+    case Window::ProfileFrame: return IDR_PROFILE_FRAME;
+    case Window::ExitConfirm: return IDR_EXIT_CONFIRM;
+    case Window::SettingsWindow: return IDR_SETTINGS_WINDOW;
+    case Window::ToastWindow: return IDR_TOAST_WINDOW;
+    default: return 0;
+  }
+}
+
+bool isColourKeyed(Window window) { return window == Window::CountBadge || window == Window::ProfileCard; }
+
+// The pop-ups that hide themselves when the mouse leaves past one of their edges. The edge they
+// test may lie where their picture is fully transparent, and such pixels do not take the mouse:
+// the mouse leaving them is told to the shell as one last move at the cursor's place.
+bool hidesOnLeave(Window window) {
+  return isCategoryPanel(window) || window == Window::ProfileFrame || window == Window::ProfileCard ||
+         window == Window::SettingsWindow;
+}
+
+// The skinned frame's share buttons reach the shell through this: a frame routine is a plain
+// function. Set by the one Win32Ui of the program.
+Shell* gFrameShell = nullptr;
+void shareFromFrame() {
+  if (gFrameShell) gFrameShell->share();
+}
+
 // Which window each timer belongs to and its id there.
 Window timerWindow(Timer timer) { return timer == Timer::ToastTimer ? Window::ToastWindow : Window::MainBar; }
 UINT_PTR timerId(Timer timer) { return static_cast<UINT_PTR>(timer) + 1; }
@@ -103,7 +207,9 @@ class Win32Ui::ShellWindow final : public nimbo::win32::WindowBase {
   ShellWindow(Win32Ui& ui, Window role) : ui_(ui), role_(role) {}
   bool create(HINSTANCE instance, const Rect& place, HWND owner, HBRUSH background, HICON big, HICON small) {
     const std::wstring cls = windowClassName(role_);
-    if (!registerClass(instance, cls.c_str(), background, big ? big : LoadIconW(nullptr, IDI_APPLICATION), small))
+    // The skinned frame of the browser windows maximises on a double click of its banner.
+    if (!registerClass(instance, cls.c_str(), background, big ? big : LoadIconW(nullptr, IDI_APPLICATION), small,
+                       isBrowserWindow(role_) ? CS_DBLCLKS : 0))
       return false;
     DWORD ex = WS_EX_TOOLWINDOW | WS_EX_TOPMOST;
     DWORD style = WS_POPUP | WS_CLIPCHILDREN;
@@ -160,12 +266,20 @@ struct Win32Ui::ControlState {
   bool hasColour = false;
   Pictures pictures = Pictures::Normal;
   std::unique_ptr<BrowserBox> box;  // Browser controls only
+  // The toolkit object that draws the control (plain values holding its handle); which one, if
+  // any, is `skin`.
+  // (The avatar's picture boxes are drawn by the account corner, win32_account.cpp.)
+  enum class Skin : unsigned char { Plain, Button, TextBox } skin = Skin::Plain;
+  toolkit::PngButton button;
+  toolkit::PngTextBox textBox;
+  toolkit::AnimatedPicture spinner;  // a browser window's loading picture, while it is shown
 };
 
 struct Win32Ui::WindowState {
   std::unique_ptr<ShellWindow> window;
   std::vector<std::unique_ptr<ControlState>> controls;
   HWND tooltip = nullptr;
+  bool layered = false;              // a layered image window: composed, never painted
   bool ready = false;                // controls made: events go to the shell
   POINT reported{};     // the place last reported as a move: a first show's WM_MOVE is no move
   bool alive = false;  // between creation and WM_NCDESTROY; the object itself is kept until the
@@ -179,8 +293,11 @@ Win32Ui::Win32Ui(HINSTANCE instance) : instance_(instance) {
   font_ = makeFont(face, 12, false);
   toastFont_ = makeFont(face, 14, true);  // the strip's white bold 14-pixel text
   titleFont_ = makeFont(face, 16, true);
+  keyFont_ = CreateFontW(-12, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS,
+                         CLIP_DEFAULT_PRECIS, NONANTIALIASED_QUALITY, DEFAULT_PITCH, face.c_str());
   barBrush_ = CreateSolidBrush(kBarColour);
   toastBrush_ = CreateSolidBrush(kToastColour);
+  keyBrush_ = CreateSolidBrush(kKeyColour);
   taskbarCreated_ = RegisterWindowMessageW(L"TaskbarCreated");
   for (auto& w : windows_) w = std::make_unique<WindowState>();
 }
@@ -193,6 +310,19 @@ Win32Ui::~Win32Ui() {
   if (titleFont_) DeleteObject(titleFont_);
   if (barBrush_) DeleteObject(barBrush_);
   if (toastBrush_) DeleteObject(toastBrush_);
+  if (keyBrush_) DeleteObject(keyBrush_);
+  if (keyFont_) DeleteObject(keyFont_);
+  if (gFrameShell == shell_) gFrameShell = nullptr;
+}
+
+void Win32Ui::startToolkit() {
+  toolkit::AnimatedPicture::startModule();
+  toolkit::SkinFrame::startModule(art(IDR_FRAME_ATLAS));
+}
+
+void Win32Ui::setShell(Shell* shell) {
+  shell_ = shell;
+  gFrameShell = shell;
 }
 
 void Win32Ui::releaseWindow(Window window) {
@@ -249,6 +379,7 @@ bool Win32Ui::createWindow(Window window, const Rect& place, std::optional<Windo
   ws.window = std::make_unique<ShellWindow>(*this, window);
   HBRUSH background = isBrowserWindow(window)        ? reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1)
                       : window == Window::ToastWindow ? toastBrush_
+                      : isColourKeyed(window)         ? keyBrush_
                                                       : barBrush_;
   ws.alive = true;
   if (!ws.window->create(instance_, place, owner ? hwnd(*owner) : nullptr, background, bigIcon_, smallIcon_)) {
@@ -257,6 +388,7 @@ bool Win32Ui::createWindow(Window window, const Rect& place, std::optional<Windo
     return false;
   }
   createControls(window);
+  skinWindow(window);
   const Rect created = windowRect(window);
   ws.reported = {created.left, created.top};
   ws.ready = true;
@@ -290,7 +422,11 @@ void Win32Ui::createControls(Window window) {
     state->ui = this;
     state->spec = spec;
     state->id = id++;
-    const Rect& p = spec.place;
+    if (isBrowserWindow(window) && (spec.control.role == Role::Browser || spec.control.role == Role::LoadingPicture)) {
+      state->spec.place.left = kFramedClientOrigin.x;
+      state->spec.place.top = kFramedClientOrigin.y;
+    }
+    const Rect& p = state->spec.place;
     const DWORD visible = spec.visible ? WS_VISIBLE : 0;
     const std::wstring caption = fromUtf8(spec.caption);
     switch (spec.kind) {
@@ -339,9 +475,11 @@ void Win32Ui::createControls(Window window) {
       }
     }
     if (state->hwnd) {
+      // Texts over a colour key are not smoothed: smoothed edges would mix in the key colour.
       SendMessageW(state->hwnd, WM_SETFONT,
                    reinterpret_cast<WPARAM>(spec.control.role == Role::ToastText    ? toastFont_
                                             : spec.control.role == Role::PanelTitle ? titleFont_
+                                            : isColourKeyed(window)                 ? keyFont_
                                                                                     : font_),
                    FALSE);
       if (spec.kind != ControlKind::Browser)
@@ -371,6 +509,81 @@ void Win32Ui::createControls(Window window) {
   }
 }
 
+// The toolkit takes over the drawing. For the image windows the order matters: every image
+// button and text box is attached first, then the window becomes layered over its background
+// and moves its typed children into the layered mode.
+void Win32Ui::skinWindow(Window window) {
+  WindowState& ws = *windows_[static_cast<std::size_t>(window)];
+  HWND h = ws.window->hwnd();
+  if (isBrowserWindow(window)) {
+    // Banner, no status strip, minimise, maximise/restore, no edge sizing, black; the help and
+    // main-menu buttons share the channel, except in WebWindow, which has nothing to share.
+    const bool share = window != Window::WebWindow;
+    toolkit::SkinFrame frame;
+    frame.setSkinColour(0);
+    frame.attach(h, kFrameBanner, 0, true, true, share, share, false);
+    if (share) {
+      frame.setHelpRoutine(h, &shareFromFrame);
+      frame.setMainMenuRoutine(h, &shareFromFrame);
+    }
+    for (auto& c : ws.controls) {
+      if (c->spec.kind != ControlKind::Button || !c->hwnd) continue;
+      c->button.attach(c->hwnd);  // the back button: no picture, invisible, still clickable
+      c->skin = ControlState::Skin::Button;
+    }
+    return;
+  }
+  if (isColourKeyed(window)) {
+    SetWindowLongPtrW(h, GWL_EXSTYLE, GetWindowLongPtrW(h, GWL_EXSTYLE) | WS_EX_LAYERED);
+    SetLayeredWindowAttributes(h, kKeyColour, kKeyAlpha, LWA_COLORKEY);
+    return;
+  }
+  const int background = backgroundPicture(window);
+  if (!background) return;
+  for (auto& c : ws.controls) {
+    if (!c->hwnd) continue;
+    switch (c->spec.kind) {
+      case ControlKind::Button: {
+        c->button.attach(c->hwnd);
+        const PictureIds ids = pictureIds(c->spec.control, c->pictures);
+        if (ids.normal) c->button.setImagesFromBytes(art(ids.normal), art(ids.hover));
+        c->skin = ControlState::Skin::Button;
+        break;
+      }
+      case ControlKind::Label:
+        c->textBox.attach(c->hwnd);
+        c->textBox.setFillColour(-1);
+        c->textBox.setBorderColour(-1);
+        c->textBox.setTextColour(static_cast<std::int32_t>(c->hasColour ? c->colour : kWhite));
+        c->skin = ControlState::Skin::TextBox;
+        break;
+      default: break;
+    }
+  }
+  toolkit::PngWindow png;
+  png.bind(h);
+  png.setBackgroundFromBytes(art(background));
+  png.applyToChildren();
+  ws.layered = true;
+}
+
+// The picture setters of the toolkit do not repaint a layered window: it is composed again
+// after every change of a control.
+void Win32Ui::compose(Window window) {
+  const WindowState& ws = *windows_[static_cast<std::size_t>(window)];
+  if (ws.layered && ws.alive && ws.window) toolkit::composeLayeredWindow(ws.window->hwnd());
+}
+
+// The loading picture is an animated pop-up over its browser window, centred on the control's
+// place there.
+void Win32Ui::placeSpinner(ControlState& state) {
+  if (!state.spinner.isWindow() || !state.hwnd) return;
+  RECT rc{};
+  GetWindowRect(state.hwnd, &rc);
+  const SIZE size = state.spinner.size();
+  state.spinner.move((rc.left + rc.right - size.cx) / 2, (rc.top + rc.bottom - size.cy) / 2);
+}
+
 void Win32Ui::destroyWindow(Window window) {
   WindowState& ws = *windows_[static_cast<std::size_t>(window)];
   if (!ws.alive || !ws.window) return;
@@ -389,6 +602,7 @@ void Win32Ui::showWindow(Window window, bool show) {
   // Browser windows come forward like any program window; the bar's pop-ups never take the focus.
   const bool first = !IsWindowVisible(h) && window == Window::MainBar;
   ShowWindow(h, isBrowserWindow(window) ? SW_SHOW : SW_SHOWNOACTIVATE);
+  compose(window);
   // The bar paints with its controls at once, not after the rest of the start-up sequence.
   if (first) {
     RedrawWindow(h, nullptr, nullptr, RDW_UPDATENOW | RDW_ALLCHILDREN);
@@ -455,6 +669,8 @@ void Win32Ui::placeControl(const Control& control, const Rect& place) {
   if (!c || !c->hwnd) return;
   c->spec.place = place;  // what controlRect answers, also for a 0 x 0 (hidden) picture box
   SetWindowPos(c->hwnd, nullptr, place.left, place.top, place.width, place.height, SWP_NOZORDER | SWP_NOACTIVATE);
+  placeSpinner(*c);
+  compose(control.window);
 }
 
 Rect Win32Ui::controlRect(const Control& control) const {
@@ -463,7 +679,17 @@ Rect Win32Ui::controlRect(const Control& control) const {
 }
 
 void Win32Ui::showControl(const Control& control, bool show) {
-  if (ControlState* c = find(control); c && c->hwnd) ShowWindow(c->hwnd, show ? SW_SHOWNOACTIVATE : SW_HIDE);
+  ControlState* c = find(control);
+  if (!c || !c->hwnd) return;
+  ShowWindow(c->hwnd, show ? SW_SHOWNOACTIVATE : SW_HIDE);
+  if (c->spec.kind == ControlKind::AnimatedPicture && isBrowserWindow(control.window)) {
+    if (!show) {
+      c->spinner.close();
+    } else if (!c->spinner.isWindow() && c->spinner.show(art(IDR_SPINNER_LARGE), hwnd(control.window), toolkit::kCentreOwner)) {
+      placeSpinner(*c);
+    }
+  }
+  compose(control.window);
 }
 
 void Win32Ui::setText(const Control& control, const Text& text) {
@@ -483,7 +709,12 @@ void Win32Ui::setTextColour(const Control& control, Colour colour) {
   if (!c) return;
   c->colour = colour;
   c->hasColour = true;
-  if (c->hwnd) InvalidateRect(c->hwnd, nullptr, TRUE);
+  if (c->skin == ControlState::Skin::TextBox) {
+    c->textBox.setTextColour(static_cast<std::int32_t>(colour));
+    compose(control.window);
+  } else if (c->hwnd) {
+    InvalidateRect(c->hwnd, nullptr, TRUE);
+  }
 }
 
 void Win32Ui::setPictures(const Control& control, Pictures pictures) {
@@ -491,6 +722,11 @@ void Win32Ui::setPictures(const Control& control, Pictures pictures) {
   if (!c || !c->hwnd) return;
   c->pictures = pictures;
   if (c->spec.kind == ControlKind::Button) SetWindowTextW(c->hwnd, captionFor(c->spec, pictures).c_str());
+  if (c->skin == ControlState::Skin::Button) {
+    const PictureIds ids = pictureIds(control, pictures);
+    if (ids.normal) c->button.setImagesFromBytes(art(ids.normal), art(ids.hover));
+    compose(control.window);
+  }
   const WindowState& ws = *windows_[static_cast<std::size_t>(control.window)];
   if (ws.tooltip && !c->spec.toolTip.empty()) {
     std::wstring tip = toolTipFor(c->spec, pictures);
@@ -505,7 +741,10 @@ void Win32Ui::setPictures(const Control& control, Pictures pictures) {
 }
 
 void Win32Ui::refreshSkin(Window window) {
-  if (HWND h = hwnd(window)) RedrawWindow(h, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);
+  HWND h = hwnd(window);
+  if (!h) return;
+  if (windows_[static_cast<std::size_t>(window)]->layered) compose(window);
+  else RedrawWindow(h, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);
 }
 
 void Win32Ui::setTimer(Timer timer, int intervalMs) {
@@ -590,8 +829,23 @@ LRESULT Win32Ui::handle(Window window, HWND h, UINT message, WPARAM wParam, LPAR
   handled = true;
   switch (message) {
     case WM_MOUSEMOVE:
+      if (hidesOnLeave(window)) {
+        TRACKMOUSEEVENT track{sizeof track, TME_LEAVE, h, 0};
+        TrackMouseEvent(&track);
+      }
       if (shell) shell->onWindowMouseMove(window, GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam));
       return 0;
+    case WM_MOUSELEAVE: {
+      POINT at{};
+      GetCursorPos(&at);
+      // Onto one of its own controls is no leaving.
+      const HWND under = WindowFromPoint(at);
+      if (shell && hidesOnLeave(window) && under != h && !IsChild(h, under)) {
+        ScreenToClient(h, &at);
+        shell->onWindowMouseMove(window, at.x, at.y);
+      }
+      return 0;
+    }
     case WM_COMMAND: {
       const int code = HIWORD(wParam);
       if ((code == BN_CLICKED || code == STN_CLICKED) && shell) {
@@ -612,8 +866,12 @@ LRESULT Win32Ui::handle(Window window, HWND h, UINT message, WPARAM wParam, LPAR
         SetBkMode(dc, TRANSPARENT);
         return reinterpret_cast<LRESULT>(GetStockObject(NULL_BRUSH));
       }
-      SetBkColor(dc, window == Window::ToastWindow ? kToastColour : kBarColour);
       SetTextColor(dc, c && c->hasColour ? static_cast<COLORREF>(c->colour) : RGB(0xFF, 0xFF, 0xFF));
+      if (isColourKeyed(window)) {
+        SetBkColor(dc, kKeyColour);
+        return reinterpret_cast<LRESULT>(keyBrush_);
+      }
+      SetBkColor(dc, window == Window::ToastWindow ? kToastColour : kBarColour);
       return reinterpret_cast<LRESULT>(window == Window::ToastWindow ? toastBrush_ : barBrush_);
     }
     case WM_TIMER:
@@ -639,6 +897,9 @@ LRESULT Win32Ui::handle(Window window, HWND h, UINT message, WPARAM wParam, LPAR
           shell->onWindowMoved(window);
         }
       }
+      if (isBrowserWindow(window)) {
+        if (ControlState* c = find({window, Role::LoadingPicture, 0})) placeSpinner(*c);
+      }
       return 0;
     case WM_SIZE:
       handled = false;
@@ -648,8 +909,10 @@ LRESULT Win32Ui::handle(Window window, HWND h, UINT message, WPARAM wParam, LPAR
       return 0;
     case WM_DESTROY:
       ws.ready = false;
-      for (auto& c : ws.controls)
+      for (auto& c : ws.controls) {
         if (c->box) c->box->host.close();
+        c->spinner.close();
+      }
       if (window == Window::MainBar) {
         if (trayShown_) {
           NOTIFYICONDATAW nid{};

@@ -1,11 +1,15 @@
 // The shell's Win32 front: the real windows of the shell with the controls of
-// shell/layout.h, in the platform's plain drawing (buttons with short captions and tool tips,
-// plain labels) until the image toolkit draws them; timers; the tray icon; the WebBrowser
-// control in the three browser windows and in MainBar's hidden ping browser. It turns window
-// messages, timer ticks and browser events into the Shell's events.
+// shell/layout.h, drawn by the image toolkit with the program's artwork (MainBar, the panels
+// and the pop-ups are layered windows composed from their background and image controls;
+// CountBadge and ProfileCard are colour-keyed; the browser windows wear the skinned frame);
+// timers; the tray icon; the WebBrowser control in the three browser windows and in MainBar's
+// hidden ping browser. It turns window messages, timer ticks and browser events into the
+// Shell's events. The buttons keep their short captions and tool tips as their names.
 //
-// UI thread only, after OleInitialize. One object per program; it must outlive every window it
-// made (its destructor destroys those still alive). setShell() before createMainBar().
+// UI thread only, after OleInitialize and the toolkit's modules (startToolkit). One object per
+// program; it must outlive every window it made (its destructor destroys those still alive).
+// setShell() before createMainBar(). The pictures come from the RCDATA resources of the
+// running program (apps/tarn/artwork.h); a missing picture draws nothing.
 #pragma once
 
 #include <windows.h>
@@ -38,7 +42,11 @@ class Win32Ui final : public Ui {
   Win32Ui(const Win32Ui&) = delete;
   Win32Ui& operator=(const Win32Ui&) = delete;
 
-  void setShell(Shell* shell) { shell_ = shell; }
+  // The toolkit's modules: the animated picture's and the skinned frame's (with the frame atlas
+  // of the program's artwork). Once, before any window is made.
+  static void startToolkit();
+  // Also the shell that the browser frames' share buttons reach (one per program).
+  void setShell(Shell* shell);
   // MainBar's icon, which is also the tray icon; before createMainBar. Without one
   // the system's application icon stands in. The caller keeps the icons alive.
   void setIcons(HICON big, HICON small) {
@@ -105,6 +113,9 @@ class Win32Ui final : public Ui {
   ControlState* findById(Window window, int id) const;
   ControlState* findByHwnd(Window window, HWND hwnd) const;
   void releaseWindow(Window window);
+  void skinWindow(Window window);
+  void compose(Window window);
+  void placeSpinner(ControlState& state);
   void addTrayIcon();
   void pingNow();
 
@@ -116,6 +127,8 @@ class Win32Ui final : public Ui {
   HFONT titleFont_ = nullptr;
   HBRUSH barBrush_ = nullptr;
   HBRUSH toastBrush_ = nullptr;
+  HBRUSH keyBrush_ = nullptr;
+  HFONT keyFont_ = nullptr;
   std::wstring trayTip_;
   bool trayShown_ = false;
   UINT taskbarCreated_ = 0;

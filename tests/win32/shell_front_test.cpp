@@ -79,7 +79,10 @@ std::wstring title(HWND h) {
 
 class ShellFront : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() { OleInitialize(nullptr); }
+  static void SetUpTestSuite() {
+    OleInitialize(nullptr);
+    Win32Ui::startToolkit();
+  }
   static void TearDownTestSuite() { OleUninitialize(); }
 
   void SetUp() override {
