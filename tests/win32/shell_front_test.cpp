@@ -8,9 +8,11 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 
+#include "apps/tarn/artwork.h"
 #include "platform/win32/window_base.h"
 #include "shell/gbk.h"
 #include "shell/shell.h"
@@ -20,6 +22,10 @@
 #include "shell/win32/win32_ui.h"
 #include "tests/unit/shell_fake_ui.h"
 #include "tests/win32/devserver_client.h"
+#include "toolkit/image_loader.h"
+#include "toolkit/picture.h"
+#include "toolkit/skin_frame.h"
+#include "toolkit/toolkit_logic.h"
 
 namespace nimbo::shell::win32 {
 namespace {
@@ -75,6 +81,83 @@ std::wstring title(HWND h) {
   wchar_t t[256] = {};
   GetWindowTextW(h, t, 256);
   return t;
+}
+
+// ---- pixels ----
+
+// 0x00RRGGBB.
+using Rgb = std::uint32_t;
+
+Rgb screenPixel(int x, int y) {
+  HDC screen = GetDC(nullptr);
+  const COLORREF c = GetPixel(screen, x, y);
+  ReleaseDC(nullptr, screen);
+  return (GetRValue(c) << 16) | (GetGValue(c) << 8) | GetBValue(c);
+}
+
+// A pixel of one of the program's pictures drawn over `under` (0x00RRGGBB): the desktop under a
+// layered window shows as black on this X server, which has no compositor.
+Rgb artPixel(int id, int x, int y, Rgb under = 0) {
+  toolkit::UniqueImage image = toolkit::ImageLoader::load(toolkit::ImageLoader::resource(id));
+  Gdiplus::ARGB argb = 0;
+  if (!image || Gdiplus::DllExports::GdipBitmapGetPixel(reinterpret_cast<Gdiplus::GpBitmap*>(image.get()), x, y,
+                                                        &argb) != Gdiplus::Ok)
+    return 0xFFFFFFFF;
+  const unsigned a = argb >> 24;
+  auto channel = [&](int shift) {
+    return ((((argb >> shift) & 0xFF) * a + ((under >> shift) & 0xFF) * (255 - a)) / 255) << shift;
+  };
+  return channel(16) | channel(8) | channel(0);
+}
+
+// Within a small rounding difference (premultiplied alpha, GDI+ resampling).
+bool looksLike(Rgb a, Rgb b) {
+  for (int shift : {0, 8, 16}) {
+    const int d = static_cast<int>((a >> shift) & 0xFF) - static_cast<int>((b >> shift) & 0xFF);
+    if (d > 3 || d < -3) return false;
+  }
+  return true;
+}
+
+// A picture placed at `origin` of a window whose background picture is `background`.
+struct Placed {
+  int picture;
+  int background;
+  POINT origin;
+  Rgb at(int x, int y) const {
+    return artPixel(picture, x, y, artPixel(background, origin.x + x, origin.y + y));
+  }
+};
+
+// The first point where two pictures in one place look clearly different (by more than 24 in a
+// colour).
+POINT differingPoint(const Placed& first, const Placed& second) {
+  const SIZE size = toolkit::ImageLoader::size(toolkit::ImageLoader::load(toolkit::ImageLoader::resource(first.picture)).get());
+  for (int y = 0; y < size.cy; ++y)
+    for (int x = 0; x < size.cx; ++x) {
+      const Rgb p = first.at(x, y), q = second.at(x, y);
+      for (int shift : {0, 8, 16}) {
+        const int d = static_cast<int>((p >> shift) & 0xFF) - static_cast<int>((q >> shift) & 0xFF);
+        if (d > 24 || d < -24) return {x, y};
+      }
+    }
+  return {-1, -1};
+}
+
+std::vector<HWND> threadWindowsOfClass(const wchar_t* cls) {
+  struct Search {
+    const wchar_t* cls;
+    std::vector<HWND> found;
+  } search{cls, {}};
+  EnumThreadWindows(
+      GetCurrentThreadId(),
+      [](HWND h, LPARAM p) -> BOOL {
+        auto* s = reinterpret_cast<Search*>(p);
+        if (className(h) == s->cls) s->found.push_back(h);
+        return TRUE;
+      },
+      reinterpret_cast<LPARAM>(&search));
+  return search.found;
 }
 
 class ShellFront : public ::testing::Test {
@@ -325,6 +408,205 @@ TEST_F(ShellFront, DefaultBrowserChannelsGoToTheDesktop) {
   click({Window::ShoppingPanel, Role::ChannelButton, 7});
   ASSERT_EQ(desktop.opened.size(), 1u);
   EXPECT_NE(desktop.opened[0].find("pid="), std::string::npos);
+}
+
+// ---- drawn by the image toolkit ----
+
+// The screen shows `expected` at a point within a second (Wine hands a layered window's picture
+// to X when the thread waits).
+::testing::AssertionResult showsSoon(int x, int y, Rgb expected) {
+  if (pumpUntil(1000, [&] { return looksLike(screenPixel(x, y), expected); })) return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << std::hex << "at " << std::dec << x << "," << y << std::hex << " the screen shows "
+                                       << screenPixel(x, y) << ", not " << expected;
+}
+
+TEST_F(ShellFront, TheBarIsComposedFromItsBackgroundAndItsButtonsPictures) {
+  const RECT bar = screenRect(ui->hwnd(Window::MainBar));
+  ASSERT_EQ(bar.left, 0);
+  struct Row {
+    const char* what;
+    POINT inBar;  // a point of the bar, away from the greeting strip
+    int picture;
+    POINT origin;  // where the picture sits in the bar
+  };
+  const Row rows[] = {
+      {"background between the login and music buttons", {32, 89}, IDR_BAR_BACKGROUND, {0, 0}},
+      {"background right of the player picture", {62, 340}, IDR_BAR_BACKGROUND, {0, 0}},
+      {"music button", {4 + 28, 92 + 40}, IDR_BAR_MUSIC, {4, 92}},
+      {"life button", {4 + 28, 257 + 40}, IDR_BAR_LIFE, {4, 257}},
+      {"player picture", {1 + 30, 321 + 30}, IDR_BAR_PLAYER, {1, 321}},
+      {"settings button", {28, 512 + 20}, IDR_BAR_SETTINGS, {0, 512}},
+  };
+  for (const Row& row : rows) {
+    const Placed placed{row.picture, IDR_BAR_BACKGROUND, row.origin};
+    EXPECT_TRUE(showsSoon(bar.left + row.inBar.x, bar.top + row.inBar.y,
+                          row.picture == IDR_BAR_BACKGROUND
+                              ? artPixel(IDR_BAR_BACKGROUND, row.inBar.x, row.inBar.y)
+                              : placed.at(row.inBar.x - row.origin.x, row.inBar.y - row.origin.y)))
+        << row.what;
+  }
+}
+
+TEST_F(ShellFront, ButtonsShowTheirHoverAndStatePictures) {
+  const RECT bar = screenRect(ui->hwnd(Window::MainBar));
+  const Control music{Window::MainBar, Role::MusicButton}, pin{Window::MainBar, Role::PinButton};
+  struct Row {
+    const char* what;
+    POINT origin;  // the button's place in the bar
+    int before, after;
+    std::function<void()> change, back;  // back: nothing when the picture stays
+  };
+  const Row rows[] = {
+      {"the music button under the mouse, and back", {4, 92}, IDR_BAR_MUSIC, IDR_BAR_MUSIC_HOVER,
+       [&] { hover(music); },
+       [&] { SendMessageW(ui->controlHwnd(music), WM_MOUSELEAVE, 0, 0); }},
+      {"the pin button's pinned set while Pinned is set, its normal set after", {21, 2}, IDR_BAR_PIN, IDR_BAR_PINNED,
+       [&] { click(pin); }, [&] { click(pin); }},
+      {"the play/stop button shows stop while a channel plays", {23, 402}, IDR_BAR_PLAY, IDR_BAR_PLAYING,
+       [&] { click({Window::MusicPanel, Role::ChannelButton, 3}); }, nullptr},
+  };
+  for (const Row& row : rows) {
+    const Placed before{row.before, IDR_BAR_BACKGROUND, row.origin}, after{row.after, IDR_BAR_BACKGROUND, row.origin};
+    const POINT d = differingPoint(before, after);
+    ASSERT_GE(d.x, 0) << row.what << ": the two pictures differ";
+    const POINT at{bar.left + row.origin.x + d.x, bar.top + row.origin.y + d.y};
+    EXPECT_TRUE(showsSoon(at.x, at.y, before.at(d.x, d.y))) << row.what;
+    row.change();
+    EXPECT_TRUE(showsSoon(at.x, at.y, after.at(d.x, d.y))) << row.what;
+    if (!row.back) continue;
+    row.back();
+    EXPECT_TRUE(showsSoon(at.x, at.y, before.at(d.x, d.y))) << row.what;
+  }
+  EXPECT_TRUE(IsWindowVisible(ui->hwnd(Window::MediaWindow))) << "the shell still hears the clicks";
+}
+
+TEST_F(ShellFront, PanelsAndPopUpsAreLayeredImageWindowsAndTheBadgeIsColourKeyed) {
+  for (Window w : {Window::MainBar, Window::MusicPanel, Window::VideoPanel, Window::ShoppingPanel, Window::LifePanel,
+                   Window::ProfileFrame, Window::ExitConfirm, Window::SettingsWindow, Window::ToastWindow}) {
+    const LONG_PTR ex = GetWindowLongPtrW(ui->hwnd(w), GWL_EXSTYLE);
+    EXPECT_TRUE(ex & WS_EX_LAYERED) << windowName(w);
+    EXPECT_TRUE(ex & WS_EX_TOOLWINDOW) << windowName(w) << ": no task-bar button";
+  }
+  for (Window w : {Window::CountBadge, Window::ProfileCard}) {
+    COLORREF key = 0;
+    BYTE alpha = 0;
+    DWORD flags = 0;
+    ASSERT_TRUE(GetLayeredWindowAttributes(ui->hwnd(w), &key, &alpha, &flags)) << windowName(w);
+    EXPECT_EQ(key, RGB(0xFF, 0x00, 0xFF)) << windowName(w);
+    EXPECT_EQ(flags, static_cast<DWORD>(LWA_COLORKEY)) << windowName(w);
+  }
+  // (That the bar shows through the badge is checked on the X screen by the end-to-end test:
+  // Wine's own screen context does not cut the key colour out.)
+  // A panel shows its background and its channel pictures.
+  hover({Window::MainBar, Role::MusicButton});
+  const RECT panel = screenRect(ui->hwnd(Window::MusicPanel));
+  EXPECT_TRUE(showsSoon(panel.left + 200, panel.top + 20, artPixel(IDR_PANEL_BACKGROUND, 200, 20)));
+  // QQ音乐, the fourth channel: row 1, column 4 (277, 52).
+  const Placed qq{IDR_CHANNEL_MUSIC_1 + 2 * 3, IDR_PANEL_BACKGROUND, {277, 52}};
+  EXPECT_TRUE(showsSoon(panel.left + 277 + 28, panel.top + 52 + 40, qq.at(28, 40)));
+}
+
+TEST_F(ShellFront, APanelHidesWhenTheMouseLeavesItPastAnEdge) {
+  struct Row {
+    const char* where;
+    POINT cursorInPanel;  // where the mouse is when it has left the panel's pixels
+    bool hides;
+  };
+  const Row rows[] = {
+      {"past the right edge", {420, 100}, true},
+      {"below the bottom", {100, 400}, true},
+      {"back onto the bar (its own hover rules decide)", {-30, 300}, false},
+      {"onto one of its own channel buttons", {35 + 28, 52 + 28}, false},
+  };
+  for (const Row& row : rows) {
+    SetCursorPos(30, 75 + 450);
+    SetWindowPos(ui->hwnd(Window::MainBar), nullptr, 0, 75, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    hover({Window::MainBar, Role::MusicButton});
+    HWND panel = ui->hwnd(Window::MusicPanel);
+    ASSERT_TRUE(IsWindowVisible(panel));
+    const RECT rc = screenRect(panel);
+    SetCursorPos(rc.left + row.cursorInPanel.x, rc.top + row.cursorInPanel.y);
+    SendMessageW(panel, WM_MOUSELEAVE, 0, 0);
+    EXPECT_EQ(IsWindowVisible(panel) == FALSE, row.hides) << row.where;
+  }
+}
+
+TEST_F(ShellFront, BrowserWindowsWearTheSkinnedFrameWithTheShareButtons) {
+  struct Row {
+    const char* what;
+    Control channel;
+    Window window;
+    bool share;
+  };
+  const Row rows[] = {
+      {"a music channel in MediaWindow", {Window::MusicPanel, Role::ChannelButton, 3}, Window::MediaWindow, true},
+      {"a life channel in LifeWindow", {Window::LifePanel, Role::ChannelButton, 5}, Window::LifeWindow, true},
+  };
+  for (const Row& row : rows) {
+    click(row.channel);
+    HWND h = ui->hwnd(row.window);
+    ASSERT_NE(h, nullptr) << row.what;
+    EXPECT_EQ(GetPropW(h, toolkit::kPropBannerHeight), reinterpret_cast<HANDLE>(26)) << row.what;
+    EXPECT_EQ(GetPropW(h, toolkit::kPropStatusHeight), reinterpret_cast<HANDLE>(0)) << row.what;
+    EXPECT_EQ(GetPropW(h, toolkit::kPropSizeBox), reinterpret_cast<HANDLE>(0)) << row.what << ": no edge sizing";
+    EXPECT_EQ(GetWindowLongPtrW(h, GWL_STYLE) & WS_CAPTION, 0) << row.what << ": the system caption is gone";
+    EXPECT_TRUE(GetClassLongPtrW(h, GCL_STYLE) & CS_DBLCLKS) << row.what;
+    const RECT browser = clientRect(ui->controlHwnd({row.window, Role::Browser}));
+    EXPECT_EQ(browser.left, 5) << row.what;
+    EXPECT_EQ(browser.top, 30) << row.what << ": under the banner";
+    std::vector<int> ids;
+    for (const toolkit::FrameElement& e : toolkit::SkinFrame::elements(h)) ids.push_back(e.id);
+    const std::vector<int> expected{toolkit::kFrameClose, toolkit::kFrameMaximize, toolkit::kFrameRestore,
+                                    toolkit::kFrameMinimize, toolkit::kFrameMainMenu, toolkit::kFrameHelp};
+    EXPECT_EQ(ids, expected) << row.what;
+    // Help and main menu both share the channel.
+    for (int id : {toolkit::kFrameHelp, toolkit::kFrameMainMenu}) {
+      desktop.opened.clear();
+      for (const toolkit::FrameElement& e : toolkit::SkinFrame::elements(h)) {
+        if (e.id != id) continue;
+        const LPARAM centre = MAKELPARAM(e.left + e.width / 2, e.top + e.height / 2);
+        SendMessageW(h, WM_LBUTTONDOWN, MK_LBUTTON, centre);
+        SendMessageW(h, WM_LBUTTONUP, 0, centre);
+      }
+      ASSERT_EQ(desktop.opened.size(), 1u) << row.what << " button " << id;
+      EXPECT_NE(desktop.opened[0].find("share.php"), std::string::npos) << desktop.opened[0];
+    }
+  }
+  // WebWindow (快递查询) has nothing to share: no help or main-menu button.
+  click({Window::ShoppingPanel, Role::ChannelButton, 8});
+  HWND web = ui->hwnd(Window::WebWindow);
+  ASSERT_NE(web, nullptr);
+  EXPECT_EQ(GetPropW(web, toolkit::kPropBannerHeight), reinterpret_cast<HANDLE>(26));
+  std::vector<int> ids;
+  for (const toolkit::FrameElement& e : toolkit::SkinFrame::elements(web)) ids.push_back(e.id);
+  EXPECT_EQ(ids, (std::vector<int>{toolkit::kFrameClose, toolkit::kFrameMaximize, toolkit::kFrameRestore,
+                                   toolkit::kFrameMinimize}));
+}
+
+TEST_F(ShellFront, TheLoadingPictureIsAnAnimatedPopUpOverItsBrowserWindow) {
+  click({Window::MusicPanel, Role::ChannelButton, 3});
+  HWND media = ui->hwnd(Window::MediaWindow);
+  ASSERT_NE(media, nullptr);
+  const std::vector<HWND> spinners = threadWindowsOfClass(toolkit::kLoadDialogClass);
+  ASSERT_EQ(spinners.size(), 1u);
+  HWND spinner = spinners[0];
+  EXPECT_TRUE(IsWindowVisible(spinner));
+  EXPECT_EQ(GetWindow(spinner, GW_OWNER), media);
+  const RECT s = screenRect(spinner), loading = screenRect(ui->controlHwnd({Window::MediaWindow, Role::LoadingPicture}));
+  EXPECT_EQ(s.right - s.left, 70);
+  EXPECT_NEAR((s.left + s.right) / 2, (loading.left + loading.right) / 2, 1) << "centred on the loading place";
+  EXPECT_NEAR((s.top + s.bottom) / 2, (loading.top + loading.bottom) / 2, 1);
+  // The document arrives: the picture goes, the browser shows.
+  shell->onBrowserDocumentComplete(Window::MediaWindow);
+  pump(50);
+  EXPECT_FALSE(IsWindow(spinner) && IsWindowVisible(spinner));
+  EXPECT_TRUE(IsWindowVisible(ui->controlHwnd({Window::MediaWindow, Role::Browser})));
+  // Closing the window while it loads takes its picture along.
+  click({Window::MusicPanel, Role::ChannelButton, 4});
+  ASSERT_EQ(threadWindowsOfClass(toolkit::kLoadDialogClass).size(), 1u);
+  click({Window::MainBar, Role::PlayStopButton});
+  pump(50);
+  EXPECT_TRUE(threadWindowsOfClass(toolkit::kLoadDialogClass).empty());
 }
 
 // ---- seams ----
