@@ -8,7 +8,8 @@
 #   button shows MusicPanel beside the bar, leaving it hides it; a music channel opens
 #   MediaWindow centred with its size and its caption in the "当前频道" label; next/previous
 #   step through the playlist; a default-browser channel reaches the default browser; the bar
-#   closes with exit code 0.
+#   shows through the colour-keyed count badge; the settings button shows SettingsWindow; the
+#   close button asks in ExitConfirm, whose cancel puts it away; the bar closes with exit code 0.
 # usage: shell_bar_test.sh TARN_EXE SHELL_PROBE_EXE
 # Run by ctest inside scripts/test.sh (which provides DISPLAY, the Wine prefix and devserver);
 # alone it starts what is missing. Screenshots go to shell-e2e/shots beside the build's bin folder.
@@ -140,6 +141,10 @@ mouse 30 195  # the music button: 4..60, 92..148 in the bar
 expect "hovering the music button shows MusicPanel" until_true 3 visible MusicPanel
 expect "... beside the bar (64,115 370 x 333)" test "$(geometry "$(window_id MusicPanel)")" = "64 115 370 333"
 shot music-panel
+# CountBadge (bar 2..62, 417..506) is colour-keyed: where it has no text the bar shows through.
+badge_px=$(pixel "$work/shots/music-panel.png" 32 $((75 + 504)))
+expect "the bar shows through the count badge ($badge_px)" \
+  test "$badge_px" != "srgb(255,0,255)" -a "$badge_px" != "srgb(0,0,0)"
 mouse 424 215  # x = 360 in the panel: past its right edge strip
 expect "leaving it hides MusicPanel" until_true 3 hidden MusicPanel
 expect "... and the bar slides out" until_true 3 bar_at -62
@@ -173,6 +178,17 @@ click 286 305  # 淘宝秒杀: row 1, column 3, a partner link
 expect "a default-browser channel reaches the default browser" \
   until_true 10 grep -q "/channels/shopping-2.html" "$work/opened.txt"
 shot after-partner-link
+
+mouse 0 600
+until_true 3 bar_at 0
+mouse 28 600  # the settings button: 0..56, 512..568
+expect "hovering the settings button shows SettingsWindow" until_true 3 visible SettingsWindow
+shot settings-window
+click 52 86  # the close button: 42..62, 2..20
+expect "the close button asks in ExitConfirm" until_true 3 visible ExitConfirm
+shot exit-confirm
+click 304 128  # its cancel button: 215..265, 31..56 of ExitConfirm at 64,85
+expect "... and its cancel button puts it away" until_true 3 hidden ExitConfirm
 
 probe close
 wait "$tarn_pid"
