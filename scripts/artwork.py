@@ -509,6 +509,9 @@ def build():
     png(tarn, "DEFAULT_AVATAR", "default_avatar.png", default_avatar())
     tarn.append(("SPINNER", "spinner.gif", ("gif", spinner_frames(40))))
     tarn.append(("SPINNER_LARGE", "spinner_large.gif", ("gif", spinner_frames(70))))
+    # ProfileFrame's logout button (40 x 20 at its right end); last, so that the other numbers stay.
+    png(tarn, "PROFILE_LOGOUT", "profile_logout.png", text_button(40, 20, "注销", False, colour=(90, 100, 115), px=11))
+    png(tarn, "PROFILE_LOGOUT_HOVER", "profile_logout_hover.png", text_button(40, 20, "注销", True, colour=(90, 100, 115), px=11))
     png(update, "UPDATE_BACKGROUND", "update_background.png", update_background())
     return tarn, update
 

@@ -145,6 +145,7 @@ PictureIds pictureIds(const Control& control, Pictures pictures) {
     case Role::FollowButton: return {IDR_SETTINGS_FOLLOW, IDR_SETTINGS_FOLLOW_HOVER};
     case Role::ConfirmButton: return {IDR_EXIT_OK, IDR_EXIT_OK_HOVER};
     case Role::CancelButton: return {IDR_EXIT_CANCEL, IDR_EXIT_CANCEL_HOVER};
+    case Role::LogoutButton: return {IDR_PROFILE_LOGOUT, IDR_PROFILE_LOGOUT_HOVER};
     default: return {};
   }
 }

@@ -504,6 +504,12 @@ TEST_F(ShellFront, PanelsAndPopUpsAreLayeredImageWindowsAndTheBadgeIsColourKeyed
   // QQ音乐, the fourth channel: row 1, column 4 (277, 52).
   const Placed qq{IDR_CHANNEL_MUSIC_1 + 2 * 3, IDR_PANEL_BACKGROUND, {277, 52}};
   EXPECT_TRUE(showsSoon(panel.left + 277 + 28, panel.top + 52 + 40, qq.at(28, 40)));
+  // ProfileFrame with its logout button (300, 22), as a signed-in user sees it.
+  ui->showWindow(Window::ProfileFrame, true);
+  const RECT frame = screenRect(ui->hwnd(Window::ProfileFrame));
+  EXPECT_TRUE(showsSoon(frame.left + 100, frame.top + 5, artPixel(IDR_PROFILE_FRAME, 100, 5)));
+  const Placed logout{IDR_PROFILE_LOGOUT, IDR_PROFILE_FRAME, {300, 22}};
+  EXPECT_TRUE(showsSoon(frame.left + 300 + 20, frame.top + 22 + 10, logout.at(20, 10)));
 }
 
 TEST_F(ShellFront, APanelHidesWhenTheMouseLeavesItPastAnEdge) {
