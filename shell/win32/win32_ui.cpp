@@ -40,7 +40,8 @@ std::wstring fromUtf8(std::string_view utf8) {
   return std::wstring(w.begin(), w.end());
 }
 
-// The short caption and tool tip that stand for a picture set in the plain drawing.
+// The short caption and tool tip of a button with a picture set: its name for the tool tip and
+// for accessibility tools (the pictures carry no text the system can read).
 std::wstring captionFor(const ControlSpec& spec, Pictures pictures) {
   switch (spec.control.role) {
     case Role::PlayStopButton: return pictures == Pictures::Playing ? L"||" : L">";
@@ -528,9 +529,13 @@ void Win32Ui::skinWindow(Window window) {
       frame.setMainMenuRoutine(h, &shareFromFrame);
     }
     for (auto& c : ws.controls) {
-      if (c->spec.kind != ControlKind::Button || !c->hwnd) continue;
-      c->button.attach(c->hwnd);  // the back button: no picture, invisible, still clickable
-      c->skin = ControlState::Skin::Button;
+      if (!c->hwnd) continue;
+      if (c->spec.kind == ControlKind::Button) {
+        c->button.attach(c->hwnd);  // the back button: no picture, invisible, still clickable
+        c->skin = ControlState::Skin::Button;
+      } else if (c->spec.kind == ControlKind::AnimatedPicture && !art(IDR_SPINNER_LARGE).empty()) {
+        SetWindowTextW(c->hwnd, L"");  // the spinner says it; the words stay only without one
+      }
     }
     return;
   }
