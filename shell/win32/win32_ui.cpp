@@ -518,13 +518,13 @@ void Win32Ui::skinWindow(Window window) {
   WindowState& ws = *windows_[static_cast<std::size_t>(window)];
   HWND h = ws.window->hwnd();
   if (isBrowserWindow(window)) {
-    // Banner, no status strip, minimise, maximise/restore, no edge sizing, black; the help and
-    // main-menu buttons share the channel, except in WebWindow, which has nothing to share.
-    const bool share = window != Window::WebWindow;
+    // Banner, no status strip, minimise, maximise/restore, help and main menu, no edge sizing,
+    // black. Help and main menu share the channel; WebWindow's have nothing to share and do
+    // nothing.
     toolkit::SkinFrame frame;
     frame.setSkinColour(0);
-    frame.attach(h, kFrameBanner, 0, true, true, share, share, false);
-    if (share) {
+    frame.attach(h, kFrameBanner, 0, true, true, true, true, false);
+    if (window != Window::WebWindow) {
       frame.setHelpRoutine(h, &shareFromFrame);
       frame.setMainMenuRoutine(h, &shareFromFrame);
     }

@@ -542,11 +542,13 @@ TEST_F(ShellFront, BrowserWindowsWearTheSkinnedFrameWithTheShareButtons) {
     const char* what;
     Control channel;
     Window window;
-    bool share;
+    bool shares;
   };
   const Row rows[] = {
       {"a music channel in MediaWindow", {Window::MusicPanel, Role::ChannelButton, 3}, Window::MediaWindow, true},
       {"a life channel in LifeWindow", {Window::LifePanel, Role::ChannelButton, 5}, Window::LifeWindow, true},
+      {"快递查询 in WebWindow, which has nothing to share", {Window::ShoppingPanel, Role::ChannelButton, 8},
+       Window::WebWindow, false},
   };
   for (const Row& row : rows) {
     click(row.channel);
@@ -565,7 +567,7 @@ TEST_F(ShellFront, BrowserWindowsWearTheSkinnedFrameWithTheShareButtons) {
     const std::vector<int> expected{toolkit::kFrameClose, toolkit::kFrameMaximize, toolkit::kFrameRestore,
                                     toolkit::kFrameMinimize, toolkit::kFrameMainMenu, toolkit::kFrameHelp};
     EXPECT_EQ(ids, expected) << row.what;
-    // Help and main menu both share the channel.
+    // Help and main menu both share the channel, where there is one to share.
     for (int id : {toolkit::kFrameHelp, toolkit::kFrameMainMenu}) {
       desktop.opened.clear();
       for (const toolkit::FrameElement& e : toolkit::SkinFrame::elements(h)) {
@@ -574,19 +576,10 @@ TEST_F(ShellFront, BrowserWindowsWearTheSkinnedFrameWithTheShareButtons) {
         SendMessageW(h, WM_LBUTTONDOWN, MK_LBUTTON, centre);
         SendMessageW(h, WM_LBUTTONUP, 0, centre);
       }
-      ASSERT_EQ(desktop.opened.size(), 1u) << row.what << " button " << id;
-      EXPECT_NE(desktop.opened[0].find("share.php"), std::string::npos) << desktop.opened[0];
+      ASSERT_EQ(desktop.opened.size(), row.shares ? 1u : 0u) << row.what << " button " << id;
+      if (row.shares) EXPECT_NE(desktop.opened[0].find("share.php"), std::string::npos) << desktop.opened[0];
     }
   }
-  // WebWindow (快递查询) has nothing to share: no help or main-menu button.
-  click({Window::ShoppingPanel, Role::ChannelButton, 8});
-  HWND web = ui->hwnd(Window::WebWindow);
-  ASSERT_NE(web, nullptr);
-  EXPECT_EQ(GetPropW(web, toolkit::kPropBannerHeight), reinterpret_cast<HANDLE>(26));
-  std::vector<int> ids;
-  for (const toolkit::FrameElement& e : toolkit::SkinFrame::elements(web)) ids.push_back(e.id);
-  EXPECT_EQ(ids, (std::vector<int>{toolkit::kFrameClose, toolkit::kFrameMaximize, toolkit::kFrameRestore,
-                                   toolkit::kFrameMinimize}));
 }
 
 TEST_F(ShellFront, TheLoadingPictureIsAnAnimatedPopUpOverItsBrowserWindow) {
