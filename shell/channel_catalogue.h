@@ -32,7 +32,7 @@ struct ChannelSpec {
   int position;                 // 0-based: row * 4 + column on the panel
   std::string_view caption;     // window title, "当前频道" label and share text; empty for partner links
   std::string_view panelText;   // the name printed under the button on the panel
-  std::string_view shortName;   // the plain front's button caption
+  std::string_view shortName;   // the button's short name (its caption without the artwork)
   std::string_view url;         // built-in address (partner links: without the partner id)
   Opens opens;
   int width;                    // kNinetyPercentOfScreen or pixels

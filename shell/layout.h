@@ -1,6 +1,6 @@
-// Where every window and control of the shell is, as data: designer names, places, sizes and
-// the short captions and tool tips that stand in for the artwork until the image toolkit draws
-// the controls. Shared by the core (which places and sizes) and the fronts (which create).
+// Where every window and control of the shell is, as data: designer names, places, sizes, and
+// the short captions and tool tips that name the image-drawn controls (tool tips, accessibility
+// tools) and stand in for their pictures where a program runs without its artwork. Shared by the core (which places and sizes) and the fronts (which create).
 // Texts here are UTF-8 source literals (fronts show them; the core never sends them to the Ui).
 #pragma once
 
@@ -20,8 +20,8 @@ struct ControlSpec {
   Rect place;                     // client coordinates of its window, as designed
   ControlKind kind;
   bool visible;                  // shown when its window is created
-  std::string_view caption;      // short caption of the plain front (UTF-8)
-  std::string_view toolTip;      // tool tip of the plain front (UTF-8); empty: none
+  std::string_view caption;      // short caption, the control's name (UTF-8)
+  std::string_view toolTip;      // tool tip (UTF-8); empty: none
 };
 
 struct WindowSpec {

@@ -96,8 +96,7 @@ enum class Timer : std::uint8_t {
 };
 inline constexpr int kTimerCount = 5;
 
-// The picture sets a button can be given. Until the image toolkit draws the buttons, the
-// Win32 front shows a set as the button's short caption and tool tip.
+// The picture sets a button can be given; the front draws each from the program's artwork.
 enum class Pictures : std::uint8_t {
   Normal,   // the set a button received at start-up
   Play,     // play/stop button: shows "play" (nothing is playing)
