@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Benchmark (not a test) of tarn.exe against a minimal Win32 program showing one window of
-# MainBar's size, both under Wine on a private Xvfb, in one run (issue 5):
+# MainBar's size, both under Wine on a private Xvfb, in one run:
 #   start-up: from the wine64 command until the window is mapped on the X screen (median of N);
 #   memory:   resident set of the program's process after 10 s idle;
 #   idle CPU: user + system time of that process over the next 60 s, in % of one core.
