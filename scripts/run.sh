@@ -15,7 +15,12 @@ www="$NIMBO_BUILD/win/devserver-run"
 mkdir -p "$www"
 echo '<html>Nimbo</html>' >"$www/tongji.html"
 nimbo_start_devserver "$www"
+# Everything the bar reaches goes there: the product pages and login, the channels' stand-in
+# pages, the Weibo API and its share page (sign in with "sina1/login.php" in the login window).
 export NIMBO_SERVER_ROOT="$NIMBO_DEVSERVER"
+export NIMBO_CHANNEL_ROOT="$NIMBO_DEVSERVER"
+export NIMBO_WEIBO_API_ROOT="$NIMBO_DEVSERVER/weibo/"
+export NIMBO_WEIBO_SHARE_ROOT="$NIMBO_DEVSERVER/share"
 nimbo_log "devserver at $NIMBO_DEVSERVER"
 
 if nimbo_display_works; then
