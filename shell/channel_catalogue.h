@@ -1,6 +1,6 @@
 // The 42 channels of the four category panels as one table of configuration data:
 // captions, where each opens, window sizes, "large" flags, share verbs and URLs. The captions,
-// sizes, windows and share verbs are fixed by the Part; the URLs are ours to choose.
+// sizes, windows and share verbs are fixed by the product; the URLs are ours to choose.
 //
 // Texts are UTF-8 source literals; the shell turns the ones it shows into GBK with gbk().
 // Any thread may call; nothing fails.
@@ -27,7 +27,7 @@ enum class ShareKind : unsigned char { None, Listen, Watch, Open, Shop };
 
 inline constexpr int kNinetyPercentOfScreen = -1;  // width value of the "90 % of screen width" channels
 
-struct ChannelSpec {
+struct ChannelEntry {
   Window panel;
   int position;                 // 0-based: row * 4 + column on the panel
   std::string_view caption;     // window title, "当前频道" label and share text; empty for partner links
@@ -42,16 +42,16 @@ struct ChannelSpec {
 };
 
 // Every channel, panel by panel (music, video, shopping, life), in panel order.
-std::span<const ChannelSpec> channelCatalogue();
+std::span<const ChannelEntry> channelCatalogue();
 // The channels of one panel, in panel order (empty for a window that is no category panel).
-std::span<const ChannelSpec> panelChannels(Window panel);
+std::span<const ChannelEntry> panelChannels(Window panel);
 // The channel at a panel place; nullptr when there is none.
-const ChannelSpec* channelAt(Window panel, int position);
+const ChannelEntry* channelAt(Window panel, int position);
 
 // The address a channel opens. Partner links get the product's partner id. When the
 // environment variable NIMBO_CHANNEL_ROOT is set (tests, development), every channel address
 // becomes that root + "/channels/<panel>-<position>.html" so that nothing leaves the machine.
-std::string channelUrl(const ChannelSpec& channel);
+std::string channelUrl(const ChannelEntry& channel);
 
 // The partner id carried by the six shopping partner links.
 inline constexpr std::string_view kPartnerId = "mm_31749056_0_0";

@@ -10,20 +10,20 @@ namespace nimbo::shell {
 namespace {
 
 constexpr std::array kWindows{
-    WindowSpec{Window::MainBar, "MainBar", kMainBarWidth, kMainBarHeight},
-    WindowSpec{Window::CountBadge, "CountBadge", kBadgeWidth, kBadgeHeight},
-    WindowSpec{Window::MusicPanel, "MusicPanel", kPanelWidth, kPanelHeight},
-    WindowSpec{Window::ShoppingPanel, "ShoppingPanel", kPanelWidth, kPanelHeight},
-    WindowSpec{Window::VideoPanel, "VideoPanel", kPanelWidth, kPanelHeight},
-    WindowSpec{Window::LifePanel, "LifePanel", kPanelWidth, kPanelHeight},
-    WindowSpec{Window::ProfileFrame, "ProfileFrame", kPopupWidth, kPopupHeight},
-    WindowSpec{Window::ProfileCard, "ProfileCard", kProfileCardWidth, kPopupHeight},
-    WindowSpec{Window::ExitConfirm, "ExitConfirm", kPopupWidth, kPopupHeight},
-    WindowSpec{Window::ToastWindow, "ToastWindow", kToastWidth, kToastHeight},
-    WindowSpec{Window::SettingsWindow, "SettingsWindow", kPopupWidth, kPopupHeight},
-    WindowSpec{Window::MediaWindow, "MediaWindow", kBrowserDesignWidth, kBrowserDesignHeight},
-    WindowSpec{Window::LifeWindow, "LifeWindow", kBrowserDesignWidth, kBrowserDesignHeight},
-    WindowSpec{Window::WebWindow, "WebWindow", kBrowserDesignWidth, kBrowserDesignHeight},
+    WindowDesign{Window::MainBar, "MainBar", kMainBarWidth, kMainBarHeight},
+    WindowDesign{Window::CountBadge, "CountBadge", kBadgeWidth, kBadgeHeight},
+    WindowDesign{Window::MusicPanel, "MusicPanel", kPanelWidth, kPanelHeight},
+    WindowDesign{Window::ShoppingPanel, "ShoppingPanel", kPanelWidth, kPanelHeight},
+    WindowDesign{Window::VideoPanel, "VideoPanel", kPanelWidth, kPanelHeight},
+    WindowDesign{Window::LifePanel, "LifePanel", kPanelWidth, kPanelHeight},
+    WindowDesign{Window::ProfileFrame, "ProfileFrame", kPopupWidth, kPopupHeight},
+    WindowDesign{Window::ProfileCard, "ProfileCard", kProfileCardWidth, kPopupHeight},
+    WindowDesign{Window::ExitConfirm, "ExitConfirm", kPopupWidth, kPopupHeight},
+    WindowDesign{Window::ToastWindow, "ToastWindow", kToastWidth, kToastHeight},
+    WindowDesign{Window::SettingsWindow, "SettingsWindow", kPopupWidth, kPopupHeight},
+    WindowDesign{Window::MediaWindow, "MediaWindow", kBrowserDesignWidth, kBrowserDesignHeight},
+    WindowDesign{Window::LifeWindow, "LifeWindow", kBrowserDesignWidth, kBrowserDesignHeight},
+    WindowDesign{Window::WebWindow, "WebWindow", kBrowserDesignWidth, kBrowserDesignHeight},
 };
 static_assert(kWindows.size() == kWindowCount);
 
@@ -31,7 +31,7 @@ using enum ControlKind;
 constexpr Window kBar = Window::MainBar;
 
 // MainBar's controls as designed. The avatar and its frame are 0 x 0 until a user signs in.
-const std::vector<ControlSpec> kMainBarControls{
+const std::vector<ControlDesign> kMainBarControls{
     {{kBar, Role::HideButton}, "按钮13", {1, -1, 20, 18}, Button, true, "_", "隐藏到托盘"},
     {{kBar, Role::PinButton}, "按钮6", {21, 2, 20, 18}, Button, true, "钉", "固定工具条"},
     {{kBar, Role::CloseButton}, "按钮11", {42, 2, 20, 18}, Button, true, "X", "退出"},
@@ -57,14 +57,14 @@ constexpr std::array kPanelRows{52, 135, 224};
 constexpr int kRowLabelLeft = 33;
 constexpr int kRowLabelGap = 58;  // the row label sits under its row of buttons
 
-std::vector<ControlSpec> panelControls(Window panel) {
-  std::vector<ControlSpec> specs;
-  specs.push_back({{panel, Role::PanelTitle}, "标题", {19, 4, 93, 34}, Label, true, panelTitle(panel), ""});
-  for (const ChannelSpec& c : panelChannels(panel)) {
+std::vector<ControlDesign> panelControls(Window panel) {
+  std::vector<ControlDesign> designs;
+  designs.push_back({{panel, Role::PanelTitle}, "标题", {19, 4, 93, 34}, Label, true, panelTitle(panel), ""});
+  for (const ChannelEntry& c : panelChannels(panel)) {
     if (c.opens == Opens::Nothing) continue;  // no button where nothing happens
     const int row = c.position / 4;
     const int column = c.position % 4;
-    specs.push_back({{panel, Role::ChannelButton, c.position},
+    designs.push_back({{panel, Role::ChannelButton, c.position},
                      "频道按钮",
                      {kPanelColumns[static_cast<std::size_t>(column)], kPanelRows[static_cast<std::size_t>(row)], 56, 56},
                      Button,
@@ -73,31 +73,31 @@ std::vector<ControlSpec> panelControls(Window panel) {
                      c.panelText});
   }
   for (int row = 0; row < 3; ++row)
-    specs.push_back({{panel, Role::RowLabel, row},
+    designs.push_back({{panel, Role::RowLabel, row},
                      "行标签",
                      {kRowLabelLeft, kPanelRows[static_cast<std::size_t>(row)] + kRowLabelGap, 304, 24},
                      Label,
                      true,
                      "",
                      ""});
-  return specs;
+  return designs;
 }
 
-std::vector<ControlSpec> badgeControls() {
+std::vector<ControlDesign> badgeControls() {
   static constexpr std::array<std::string_view, 5> kCaptions{"新微博", "新粉丝", "新评论", "新私信", "提到我"};
   static constexpr std::array<std::string_view, 5> kNames{"数量1", "数量2", "数量3", "数量4", "数量5"};
-  std::vector<ControlSpec> specs;
+  std::vector<ControlDesign> designs;
   for (int i = 0; i < 5; ++i) {
     const int top = 2 + 17 * i;
-    specs.push_back({{Window::CountBadge, Role::CountCaption, i}, kCaptions[static_cast<std::size_t>(i)],
+    designs.push_back({{Window::CountBadge, Role::CountCaption, i}, kCaptions[static_cast<std::size_t>(i)],
                      {0, top, 37, 16}, Label, true, kCaptions[static_cast<std::size_t>(i)], ""});
-    specs.push_back({{Window::CountBadge, Role::CountLabel, i}, kNames[static_cast<std::size_t>(i)],
+    designs.push_back({{Window::CountBadge, Role::CountLabel, i}, kNames[static_cast<std::size_t>(i)],
                      {37, top, 23, 16}, Label, true, "0", ""});
   }
-  return specs;
+  return designs;
 }
 
-std::vector<ControlSpec> browserControls(Window window) {
+std::vector<ControlDesign> browserControls(Window window) {
   return {
       {{window, Role::Browser}, "浏览框", {0, 0, kBrowserDesignWidth - 10, kBrowserDesignHeight - 35}, Browser, true, "", ""},
       {{window, Role::LoadingPicture}, "载入动画", {155, 90, 70, 70}, AnimatedPicture, false, "正在载入...", ""},
@@ -107,10 +107,10 @@ std::vector<ControlSpec> browserControls(Window window) {
   };
 }
 
-const std::vector<ControlSpec>& specsOf(Window window) {
-  static const std::array<std::vector<ControlSpec>, kWindowCount> all = [] {
-    std::array<std::vector<ControlSpec>, kWindowCount> a;
-    auto at = [&a](Window w) -> std::vector<ControlSpec>& { return a[static_cast<std::size_t>(w)]; };
+const std::vector<ControlDesign>& designsOf(Window window) {
+  static const std::array<std::vector<ControlDesign>, kWindowCount> all = [] {
+    std::array<std::vector<ControlDesign>, kWindowCount> a;
+    auto at = [&a](Window w) -> std::vector<ControlDesign>& { return a[static_cast<std::size_t>(w)]; };
     at(Window::MainBar) = kMainBarControls;
     at(Window::CountBadge) = badgeControls();
     for (Window p : {Window::MusicPanel, Window::ShoppingPanel, Window::VideoPanel, Window::LifePanel})
@@ -148,16 +148,16 @@ const std::vector<ControlSpec>& specsOf(Window window) {
 
 }  // namespace
 
-std::span<const WindowSpec> windowSpecs() { return kWindows; }
+std::span<const WindowDesign> windowDesigns() { return kWindows; }
 
-const WindowSpec& windowSpec(Window window) { return kWindows[static_cast<std::size_t>(window)]; }
+const WindowDesign& windowDesign(Window window) { return kWindows[static_cast<std::size_t>(window)]; }
 
-std::string_view windowName(Window window) { return windowSpec(window).name; }
+std::string_view windowName(Window window) { return windowDesign(window).name; }
 
-std::span<const ControlSpec> controlSpecs(Window window) { return specsOf(window); }
+std::span<const ControlDesign> controlDesigns(Window window) { return designsOf(window); }
 
-const ControlSpec* controlSpec(const Control& control) {
-  for (const ControlSpec& s : specsOf(control.window))
+const ControlDesign* controlDesign(const Control& control) {
+  for (const ControlDesign& s : designsOf(control.window))
     if (s.control == control) return &s;
   return nullptr;
 }

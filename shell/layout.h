@@ -14,9 +14,9 @@ namespace nimbo::shell {
 
 enum class ControlKind : unsigned char { Button, Label, PictureBox, Browser, AnimatedPicture };
 
-struct ControlSpec {
+struct ControlDesign {
   Control control;
-  std::string_view designerName;  // the designer's name where a Part gives one, else a role name
+  std::string_view designerName;  // the designer's name where the bar has one, else a role name
   Rect place;                     // client coordinates of its window, as designed
   ControlKind kind;
   bool visible;                  // shown when its window is created
@@ -24,7 +24,7 @@ struct ControlSpec {
   std::string_view toolTip;      // tool tip (UTF-8); empty: none
 };
 
-struct WindowSpec {
+struct WindowDesign {
   Window window;
   std::string_view name;  // role name, English
   int width;
@@ -32,14 +32,14 @@ struct WindowSpec {
 };
 
 // All windows with their designer sizes (browser windows: the designer form's 380 x 250).
-std::span<const WindowSpec> windowSpecs();
-const WindowSpec& windowSpec(Window window);
+std::span<const WindowDesign> windowDesigns();
+const WindowDesign& windowDesign(Window window);
 std::string_view windowName(Window window);
 
 // All controls of one window, in creation order.
-std::span<const ControlSpec> controlSpecs(Window window);
-// The spec of one control; nullptr when the window has no such control.
-const ControlSpec* controlSpec(const Control& control);
+std::span<const ControlDesign> controlDesigns(Window window);
+// The design of one control; nullptr when the window has no such control.
+const ControlDesign* controlDesign(const Control& control);
 
 inline constexpr int kPanelWidth = 370;
 inline constexpr int kPanelHeight = 333;

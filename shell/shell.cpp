@@ -82,7 +82,7 @@ void Shell::onCreated() {
   ui_.refreshSkin(Window::MainBar);  // 8.
   ui_.moveWindow(Window::MainBar, {kMainBarStartLeft, kMainBarDesignerTop + 15});  // 9.
   // The bar shows as soon as it is at its place, so it is on the screen while the rest of the
-  // sequence makes the pop-ups (the Part does not say when in the sequence it becomes visible).
+  // sequence makes the pop-ups.
   ui_.showWindow(Window::MainBar, true);
   createPopups();  // 10.
   // 11. The greeting, shortened to about two seconds.
@@ -106,10 +106,10 @@ void Shell::createPopups() {
   for (Window w : {Window::MusicPanel, Window::ShoppingPanel, Window::VideoPanel, Window::LifePanel,
                    Window::ProfileFrame, Window::ProfileCard, Window::ExitConfirm, Window::ToastWindow,
                    Window::SettingsWindow}) {
-    const WindowSpec& spec = windowSpec(w);
+    const WindowDesign& design = windowDesign(w);
     const std::optional<Window> owner =
         w == Window::ProfileCard ? std::optional<Window>(Window::ProfileFrame) : std::nullopt;
-    ui_.createWindow(w, {0, 0, spec.width, spec.height}, owner, false);
+    ui_.createWindow(w, {0, 0, design.width, design.height}, owner, false);
     placePopup(w);  // its "created" event
     if (isCategoryPanel(w)) skinPanel(w);
     if (w == Window::MusicPanel) fillChannelTable();
@@ -138,7 +138,7 @@ void Shell::skinPanel(Window panel) {
   ui_.setText({panel, Role::PanelTitle}, gbk(panelTitle(panel)));
   ui_.setTextColour({panel, Role::PanelTitle}, kWhite);
   std::array<Text, 3> rows;
-  for (const ChannelSpec& c : panelChannels(panel)) {
+  for (const ChannelEntry& c : panelChannels(panel)) {
     if (c.opens == Opens::Nothing) continue;
     ui_.setPictures({panel, Role::ChannelButton, c.position}, Pictures::Normal);
     Text& row = rows[static_cast<std::size_t>(c.position / 4)];
@@ -165,7 +165,7 @@ void Shell::skinSettings() {
 
 void Shell::fillChannelTable() {
   state_.channelTable.clear();
-  for (const ChannelSpec& c : panelChannels(Window::MusicPanel)) {
+  for (const ChannelEntry& c : panelChannels(Window::MusicPanel)) {
     ChannelRecord record;
     record.caption = gbk(c.caption);
     record.url = channelUrl(c);
@@ -429,7 +429,7 @@ void Shell::prepareBrowserWindow(Window window, const Text& caption, int width, 
 }
 
 void Shell::openPanelChannel(Window panel, int position) {
-  const ChannelSpec* channel = channelAt(panel, position);
+  const ChannelEntry* channel = channelAt(panel, position);
   if (!channel) return;
   if (panel == Window::MusicPanel) {
     startMusicChannel(position + 1);
@@ -460,7 +460,7 @@ void Shell::openPanelChannel(Window panel, int position) {
                       *channel);
 }
 
-void Shell::openInBrowserWindow(Window window, const ChannelSpec& channel) {
+void Shell::openInBrowserWindow(Window window, const ChannelEntry& channel) {
   if (ui_.windowExists(window)) ui_.destroyWindow(window);
   ui_.createWindow(window, {0, 0, kBrowserDesignWidth, kBrowserDesignHeight}, std::nullopt, false);
   const Text caption = gbk(channel.caption);
@@ -475,7 +475,7 @@ void Shell::openInBrowserWindow(Window window, const ChannelSpec& channel) {
   }
   prepareBrowserWindow(window, caption, width, channel.height, channel.large, false);
   ui_.navigate(window, url);
-  if (const ControlSpec* back = controlSpec({window, Role::BackButton})) {
+  if (const ControlDesign* back = controlDesign({window, Role::BackButton})) {
     Rect place = ui_.controlRect({window, Role::BackButton});
     if (place.width == 0) place = back->place;
     place.top = 3;

@@ -51,7 +51,7 @@ struct ShellState {
   Text lastWebLink;   // ... and WebWindow's
 };
 
-// Configuration the shell is given (addresses of Parts 1.3 and 1.10).
+// Configuration the shell is given: the addresses it opens and shares.
 struct ShellConfig {
   Text usagePingUrl;      // product server + "/tongji.html"
   Text webSite;           // the product's web site
@@ -129,7 +129,7 @@ class Shell {
   void barMoved();
   void setShare(ShareKind kind, const Text& caption);
   void openPanelChannel(Window panel, int position);
-  void openInBrowserWindow(Window window, const ChannelSpec& channel);
+  void openInBrowserWindow(Window window, const ChannelEntry& channel);
   void prepareBrowserWindow(Window window, const Text& caption, int width, int height, bool large, bool label);
   void next();
   void previous();

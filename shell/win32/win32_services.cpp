@@ -56,7 +56,7 @@ bool IniSettings::remove(std::string_view file) {
 }
 
 void Win32Desktop::openUrl(const Text& url) {
-  // The result is of no use (Parts 1.2, 1.3): nothing is reported either way.
+  // The result is of no use: nothing is reported either way.
   ShellExecuteW(nullptr, L"open", wide(url).c_str(), nullptr, nullptr, SW_SHOWNORMAL);
 }
 

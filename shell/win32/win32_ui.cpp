@@ -42,22 +42,22 @@ std::wstring fromUtf8(std::string_view utf8) {
 
 // The short caption and tool tip of a button with a picture set: its name for the tool tip and
 // for accessibility tools (the pictures carry no text the system can read).
-std::wstring captionFor(const ControlSpec& spec, Pictures pictures) {
-  switch (spec.control.role) {
+std::wstring captionFor(const ControlDesign& design, Pictures pictures) {
+  switch (design.control.role) {
     case Role::PlayStopButton: return pictures == Pictures::Playing ? L"||" : L">";
-    case Role::PinButton: return pictures == Pictures::Pinned ? fromUtf8("[钉]") : fromUtf8(spec.caption);
+    case Role::PinButton: return pictures == Pictures::Pinned ? fromUtf8("[钉]") : fromUtf8(design.caption);
     case Role::AutorunSwitch:
     case Role::NoticeSwitch:
-      return fromUtf8(spec.caption) + (pictures == Pictures::On ? fromUtf8(":开") : pictures == Pictures::Off ? fromUtf8(":关") : L"");
-    default: return fromUtf8(spec.caption);
+      return fromUtf8(design.caption) + (pictures == Pictures::On ? fromUtf8(":开") : pictures == Pictures::Off ? fromUtf8(":关") : L"");
+    default: return fromUtf8(design.caption);
   }
 }
 
-std::wstring toolTipFor(const ControlSpec& spec, Pictures pictures) {
-  switch (spec.control.role) {
+std::wstring toolTipFor(const ControlDesign& design, Pictures pictures) {
+  switch (design.control.role) {
     case Role::PlayStopButton: return fromUtf8(pictures == Pictures::Playing ? "停止" : "播放");
     case Role::PinButton: return fromUtf8(pictures == Pictures::Pinned ? "取消固定" : "固定工具条");
-    default: return fromUtf8(spec.toolTip);
+    default: return fromUtf8(design.toolTip);
   }
 }
 
@@ -261,7 +261,7 @@ class Win32Ui::BrowserBox final : public nimbo::win32::WindowBase {
 
 struct Win32Ui::ControlState {
   Win32Ui* ui = nullptr;
-  ControlSpec spec{};
+  ControlDesign design{};
   HWND hwnd = nullptr;
   int id = 0;
   Colour colour = 0;
@@ -337,8 +337,8 @@ void Win32Ui::releaseWindow(Window window) {
 }
 
 bool Win32Ui::createMainBar() {
-  const WindowSpec& spec = windowSpec(Window::MainBar);
-  return createWindow(Window::MainBar, {kMainBarStartLeft, kMainBarDesignerTop, spec.width, spec.height},
+  const WindowDesign& design = windowDesign(Window::MainBar);
+  return createWindow(Window::MainBar, {kMainBarStartLeft, kMainBarDesignerTop, design.width, design.height},
                       std::nullopt, false);
 }
 
@@ -356,7 +356,7 @@ Win32Ui::ControlState* Win32Ui::find(const Control& control) const {
   const WindowState& ws = *windows_[static_cast<std::size_t>(control.window)];
   if (!ws.alive) return nullptr;
   for (const auto& c : ws.controls)
-    if (c->spec.control == control) return c.get();
+    if (c->design.control == control) return c.get();
   return nullptr;
 }
 
@@ -411,27 +411,27 @@ static LRESULT CALLBACK controlSubclass(HWND hwnd, UINT message, WPARAM wParam, 
 }
 
 void Win32Ui::forwardControlMouseMove(const ControlState& state, int x, int y) {
-  if (shell_ && windows_[static_cast<std::size_t>(state.spec.control.window)]->ready)
-    shell_->onMouseMove(state.spec.control, x, y);
+  if (shell_ && windows_[static_cast<std::size_t>(state.design.control.window)]->ready)
+    shell_->onMouseMove(state.design.control, x, y);
 }
 
 void Win32Ui::createControls(Window window) {
   WindowState& ws = *windows_[static_cast<std::size_t>(window)];
   HWND parent = ws.window->hwnd();
   int id = kFirstControlId;
-  for (const ControlSpec& spec : controlSpecs(window)) {
+  for (const ControlDesign& design : controlDesigns(window)) {
     auto state = std::make_unique<ControlState>();
     state->ui = this;
-    state->spec = spec;
+    state->design = design;
     state->id = id++;
-    if (isBrowserWindow(window) && (spec.control.role == Role::Browser || spec.control.role == Role::LoadingPicture)) {
-      state->spec.place.left = kFramedClientOrigin.x;
-      state->spec.place.top = kFramedClientOrigin.y;
+    if (isBrowserWindow(window) && (design.control.role == Role::Browser || design.control.role == Role::LoadingPicture)) {
+      state->design.place.left = kFramedClientOrigin.x;
+      state->design.place.top = kFramedClientOrigin.y;
     }
-    const Rect& p = state->spec.place;
-    const DWORD visible = spec.visible ? WS_VISIBLE : 0;
-    const std::wstring caption = fromUtf8(spec.caption);
-    switch (spec.kind) {
+    const Rect& p = state->design.place;
+    const DWORD visible = design.visible ? WS_VISIBLE : 0;
+    const std::wstring caption = fromUtf8(design.caption);
+    switch (design.kind) {
       case ControlKind::Button:
         state->hwnd = CreateWindowExW(0, L"BUTTON", caption.c_str(), WS_CHILD | BS_PUSHBUTTON | BS_MULTILINE | visible,
                                       p.left, p.top, p.width, p.height, parent,
@@ -439,8 +439,8 @@ void Win32Ui::createControls(Window window) {
         break;
       case ControlKind::Label:
       case ControlKind::AnimatedPicture: {
-        const DWORD align = spec.control.role == Role::ToastText || spec.control.role == Role::RowLabel ||
-                                    spec.control.role == Role::PanelTitle
+        const DWORD align = design.control.role == Role::ToastText || design.control.role == Role::RowLabel ||
+                                    design.control.role == Role::PanelTitle
                                 ? SS_LEFT
                                 : SS_CENTER;
         state->hwnd = CreateWindowExW(0, L"STATIC", caption.c_str(), WS_CHILD | SS_NOPREFIX | align | visible, p.left,
@@ -455,7 +455,7 @@ void Win32Ui::createControls(Window window) {
         break;
       case ControlKind::Browser: {
         state->box = std::make_unique<BrowserBox>();
-        if (state->box->create(instance_, parent, p, spec.visible, state->id)) {
+        if (state->box->create(instance_, parent, p, design.visible, state->id)) {
           state->hwnd = state->box->hwnd();
           BrowserEvents events;
           events.statusText = [this, window](const std::wstring& t) {
@@ -479,27 +479,27 @@ void Win32Ui::createControls(Window window) {
     if (state->hwnd) {
       // Texts over a colour key are not smoothed: smoothed edges would mix in the key colour.
       SendMessageW(state->hwnd, WM_SETFONT,
-                   reinterpret_cast<WPARAM>(spec.control.role == Role::ToastText    ? toastFont_
-                                            : spec.control.role == Role::PanelTitle ? titleFont_
+                   reinterpret_cast<WPARAM>(design.control.role == Role::ToastText    ? toastFont_
+                                            : design.control.role == Role::PanelTitle ? titleFont_
                                             : isColourKeyed(window)                 ? keyFont_
                                                                                     : font_),
                    FALSE);
-      if (spec.kind != ControlKind::Browser)
+      if (design.kind != ControlKind::Browser)
         SetWindowSubclass(state->hwnd, &controlSubclass, 0, reinterpret_cast<DWORD_PTR>(state.get()));
     }
     ws.controls.push_back(std::move(state));
   }
   // Tool tips for the buttons.
   bool anyTip = false;
-  for (const auto& c : ws.controls) anyTip = anyTip || (c->hwnd && !c->spec.toolTip.empty());
+  for (const auto& c : ws.controls) anyTip = anyTip || (c->hwnd && !c->design.toolTip.empty());
   if (anyTip) {
     ws.tooltip = CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr, WS_POPUP | TTS_ALWAYSTIP | TTS_NOPREFIX,
                                  CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, parent, nullptr,
                                  instance_, nullptr);
     SendMessageW(ws.tooltip, WM_SETFONT, reinterpret_cast<WPARAM>(font_), FALSE);
     for (const auto& c : ws.controls) {
-      if (!c->hwnd || c->spec.toolTip.empty()) continue;
-      std::wstring tip = toolTipFor(c->spec, c->pictures);
+      if (!c->hwnd || c->design.toolTip.empty()) continue;
+      std::wstring tip = toolTipFor(c->design, c->pictures);
       TTTOOLINFOW ti{};
       ti.cbSize = sizeof ti;
       ti.uFlags = TTF_IDISHWND | TTF_SUBCLASS;
@@ -530,10 +530,10 @@ void Win32Ui::skinWindow(Window window) {
     }
     for (auto& c : ws.controls) {
       if (!c->hwnd) continue;
-      if (c->spec.kind == ControlKind::Button) {
+      if (c->design.kind == ControlKind::Button) {
         c->button.attach(c->hwnd);  // the back button: no picture, invisible, still clickable
         c->skin = ControlState::Skin::Button;
-      } else if (c->spec.kind == ControlKind::AnimatedPicture && !art(IDR_SPINNER_LARGE).empty()) {
+      } else if (c->design.kind == ControlKind::AnimatedPicture && !art(IDR_SPINNER_LARGE).empty()) {
         SetWindowTextW(c->hwnd, L"");  // the spinner says it; the words stay only without one
       }
     }
@@ -548,10 +548,10 @@ void Win32Ui::skinWindow(Window window) {
   if (!background) return;
   for (auto& c : ws.controls) {
     if (!c->hwnd) continue;
-    switch (c->spec.kind) {
+    switch (c->design.kind) {
       case ControlKind::Button: {
         c->button.attach(c->hwnd);
-        const PictureIds ids = pictureIds(c->spec.control, c->pictures);
+        const PictureIds ids = pictureIds(c->design.control, c->pictures);
         if (ids.normal) c->button.setImagesFromBytes(art(ids.normal), art(ids.hover));
         c->skin = ControlState::Skin::Button;
         break;
@@ -673,7 +673,7 @@ void Win32Ui::requestClose(Window window) {
 void Win32Ui::placeControl(const Control& control, const Rect& place) {
   ControlState* c = find(control);
   if (!c || !c->hwnd) return;
-  c->spec.place = place;  // what controlRect answers, also for a 0 x 0 (hidden) picture box
+  c->design.place = place;  // what controlRect answers, also for a 0 x 0 (hidden) picture box
   SetWindowPos(c->hwnd, nullptr, place.left, place.top, place.width, place.height, SWP_NOZORDER | SWP_NOACTIVATE);
   placeSpinner(*c);
   compose(control.window);
@@ -681,14 +681,14 @@ void Win32Ui::placeControl(const Control& control, const Rect& place) {
 
 Rect Win32Ui::controlRect(const Control& control) const {
   ControlState* c = find(control);
-  return c ? c->spec.place : Rect{};
+  return c ? c->design.place : Rect{};
 }
 
 void Win32Ui::showControl(const Control& control, bool show) {
   ControlState* c = find(control);
   if (!c || !c->hwnd) return;
   ShowWindow(c->hwnd, show ? SW_SHOWNOACTIVATE : SW_HIDE);
-  if (c->spec.kind == ControlKind::AnimatedPicture && isBrowserWindow(control.window)) {
+  if (c->design.kind == ControlKind::AnimatedPicture && isBrowserWindow(control.window)) {
     if (!show) {
       c->spinner.close();
     } else if (!c->spinner.isWindow() && c->spinner.show(art(IDR_SPINNER_LARGE), hwnd(control.window), toolkit::kCentreOwner)) {
@@ -727,15 +727,15 @@ void Win32Ui::setPictures(const Control& control, Pictures pictures) {
   ControlState* c = find(control);
   if (!c || !c->hwnd) return;
   c->pictures = pictures;
-  if (c->spec.kind == ControlKind::Button) SetWindowTextW(c->hwnd, captionFor(c->spec, pictures).c_str());
+  if (c->design.kind == ControlKind::Button) SetWindowTextW(c->hwnd, captionFor(c->design, pictures).c_str());
   if (c->skin == ControlState::Skin::Button) {
     const PictureIds ids = pictureIds(control, pictures);
     if (ids.normal) c->button.setImagesFromBytes(art(ids.normal), art(ids.hover));
     compose(control.window);
   }
   const WindowState& ws = *windows_[static_cast<std::size_t>(control.window)];
-  if (ws.tooltip && !c->spec.toolTip.empty()) {
-    std::wstring tip = toolTipFor(c->spec, pictures);
+  if (ws.tooltip && !c->design.toolTip.empty()) {
+    std::wstring tip = toolTipFor(c->design, pictures);
     TTTOOLINFOW ti{};
     ti.cbSize = sizeof ti;
     ti.uFlags = TTF_IDISHWND;
@@ -855,7 +855,7 @@ LRESULT Win32Ui::handle(Window window, HWND h, UINT message, WPARAM wParam, LPAR
     case WM_COMMAND: {
       const int code = HIWORD(wParam);
       if ((code == BN_CLICKED || code == STN_CLICKED) && shell) {
-        if (ControlState* c = findById(window, LOWORD(wParam))) shell->onClick(c->spec.control);
+        if (ControlState* c = findById(window, LOWORD(wParam))) shell->onClick(c->design.control);
       }
       return 0;
     }
@@ -867,7 +867,7 @@ LRESULT Win32Ui::handle(Window window, HWND h, UINT message, WPARAM wParam, LPAR
         handled = false;
         return 0;
       }
-      if (c && c->spec.control.role == Role::BottomLabel) {
+      if (c && c->design.control.role == Role::BottomLabel) {
         // The empty bottom label lies over the settings button: it must not hide it.
         SetBkMode(dc, TRANSPARENT);
         return reinterpret_cast<LRESULT>(GetStockObject(NULL_BRUSH));

@@ -1,4 +1,4 @@
-// Parts 1.2 (channels and browsing) and 1.3 (sharing).
+// Channels and browsing, and sharing.
 #include <gtest/gtest.h>
 
 #include "shell/channel_catalogue.h"
@@ -20,7 +20,7 @@ TEST(ChannelCatalogue, HasFortyTwoPlacesInFourPanels) {
   EXPECT_EQ(panelChannels(Window::ShoppingPanel).size(), 10u);
   EXPECT_EQ(panelChannels(Window::LifePanel).size(), 10u);
   int defaultBrowser = 0;
-  for (const ChannelSpec& c : channelCatalogue()) {
+  for (const ChannelEntry& c : channelCatalogue()) {
     if (c.opens == Opens::DefaultBrowser) {
       ++defaultBrowser;
       EXPECT_TRUE(c.caption.empty());

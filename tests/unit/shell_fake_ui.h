@@ -68,7 +68,7 @@ class FakeUi : public Ui {
   }
 
   void addControls(Window w) {
-    for (const ControlSpec& s : controlSpecs(w)) {
+    for (const ControlDesign& s : controlDesigns(w)) {
       FakeControl c;
       c.rect = s.place;
       c.visible = s.visible;

@@ -29,23 +29,23 @@ TEST(MainBarLayout, EveryControlOfThePartsTableWithItsDesignerName) {
       {Role::Avatar, "头像", {0, 0, 0, 0}},              {Role::AvatarFrame, "图片框1", {0, 0, 0, 0}},
   };
   for (const Row& row : rows) {
-    const ControlSpec* spec = controlSpec({Window::MainBar, row.role});
-    ASSERT_NE(spec, nullptr) << row.name;
-    EXPECT_EQ(spec->designerName, row.name);
-    EXPECT_EQ(spec->place, row.place) << row.name;
+    const ControlDesign* design = controlDesign({Window::MainBar, row.role});
+    ASSERT_NE(design, nullptr) << row.name;
+    EXPECT_EQ(design->designerName, row.name);
+    EXPECT_EQ(design->place, row.place) << row.name;
   }
-  EXPECT_FALSE(controlSpec({Window::MainBar, Role::PingBrowser})->visible);
-  EXPECT_EQ(controlSpec({Window::MainBar, Role::ChannelLabel})->caption, "当前频道");
-  EXPECT_EQ(controlSpecs(Window::MainBar).size(), std::size(rows));
+  EXPECT_FALSE(controlDesign({Window::MainBar, Role::PingBrowser})->visible);
+  EXPECT_EQ(controlDesign({Window::MainBar, Role::ChannelLabel})->caption, "当前频道");
+  EXPECT_EQ(controlDesigns(Window::MainBar).size(), std::size(rows));
 }
 
 TEST(MainBarLayout, PanelsHaveTitleButtonsInThreeRowsOfFourAndRowLabels) {
   for (Window panel : {Window::MusicPanel, Window::VideoPanel, Window::ShoppingPanel, Window::LifePanel}) {
-    const ControlSpec* title = controlSpec({panel, Role::PanelTitle});
+    const ControlDesign* title = controlDesign({panel, Role::PanelTitle});
     ASSERT_NE(title, nullptr);
     EXPECT_EQ(title->place, (Rect{19, 4, 93, 34}));
     int buttons = 0;
-    for (const ControlSpec& s : controlSpecs(panel)) {
+    for (const ControlDesign& s : controlDesigns(panel)) {
       if (s.control.role != Role::ChannelButton) continue;
       ++buttons;
       EXPECT_EQ(s.place.width, 56);
@@ -57,7 +57,7 @@ TEST(MainBarLayout, PanelsHaveTitleButtonsInThreeRowsOfFourAndRowLabels) {
     }
     EXPECT_EQ(buttons, panel == Window::MusicPanel ? 12 : panel == Window::ShoppingPanel ? 9 : 10);
     for (int r = 0; r < 3; ++r) {
-      const ControlSpec* label = controlSpec({panel, Role::RowLabel, r});
+      const ControlDesign* label = controlDesign({panel, Role::RowLabel, r});
       ASSERT_NE(label, nullptr);
       EXPECT_EQ(label->place.width, 304);
       EXPECT_EQ(label->place.height, 24);

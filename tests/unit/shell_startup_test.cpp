@@ -1,4 +1,4 @@
-// Parts 1.1 (start-up and settings), 1.9 (notice strip) and 1.10 (addresses) against the
+// Start-up and settings, the notice strip and the addresses, against the
 // recording fake Ui with its virtual clock.
 #include <gtest/gtest.h>
 

@@ -276,14 +276,14 @@ TEST(ShellFrontPing, GoesThroughTheHiddenBrowserControlOnceTheBarHasPainted) {
 }
 
 TEST_F(ShellFront, BarControlsSitWhereThePartSays) {
-  for (const ControlSpec& spec : controlSpecs(Window::MainBar)) {
-    HWND c = ui->controlHwnd(spec.control);
-    ASSERT_NE(c, nullptr) << spec.designerName;
+  for (const ControlDesign& design : controlDesigns(Window::MainBar)) {
+    HWND c = ui->controlHwnd(design.control);
+    ASSERT_NE(c, nullptr) << design.designerName;
     const RECT rc = clientRect(c);
-    EXPECT_EQ(rc.left, spec.place.left) << spec.designerName;
-    EXPECT_EQ(rc.top, spec.place.top) << spec.designerName;
-    EXPECT_EQ(rc.right - rc.left, spec.place.width) << spec.designerName;
-    EXPECT_EQ(rc.bottom - rc.top, spec.place.height) << spec.designerName;
+    EXPECT_EQ(rc.left, design.place.left) << design.designerName;
+    EXPECT_EQ(rc.top, design.place.top) << design.designerName;
+    EXPECT_EQ(rc.right - rc.left, design.place.width) << design.designerName;
+    EXPECT_EQ(rc.bottom - rc.top, design.place.height) << design.designerName;
   }
   EXPECT_FALSE(IsWindowVisible(ui->controlHwnd({Window::MainBar, Role::PingBrowser})));
   EXPECT_EQ(title(ui->controlHwnd({Window::MainBar, Role::ChannelLabel})), wide(gbk("当前频道")));
