@@ -40,15 +40,15 @@ Text noticeText(Counter counter, std::string_view count) {
   const Text number(count);
   switch (counter) {
     case Counter::Followers:
-      return Text(16, ' ') + gbk("增加") + number + gbk("位新粉丝") + Text(11, ' ');
+      return spaces(16) + gbk("增加") + number + gbk("位新粉丝") + spaces(11);
     case Counter::Comments:
-      return Text(17, ' ') + gbk("有") + number + gbk("条新评论") + Text(11, ' ');
+      return spaces(17) + gbk("有") + number + gbk("条新评论") + spaces(11);
     case Counter::DirectMessages:
-      return Text(17, ' ') + gbk("有") + number + gbk("条新私信") + Text(11, ' ');
+      return spaces(17) + gbk("有") + number + gbk("条新私信") + spaces(11);
     case Counter::Mentions:
       break;
   }
-  return Text(17, ' ') + number + Text(2, ' ') + gbk("条微博提到我") + Text(11, ' ');
+  return spaces(17) + number + spaces(2) + gbk("条微博提到我") + spaces(11);
 }
 
 std::vector<Text> announcements(std::array<Text, 4>& lastSeen, const std::array<Text, 4>& polled) {

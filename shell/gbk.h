@@ -11,4 +11,10 @@ namespace nimbo::shell {
 
 inline Text gbk(std::string_view utf8) { return codepage::utf8ToGbk(utf8); }
 
+inline Text spaces(int n) { return Text(static_cast<std::size_t>(n > 0 ? n : 0), ' '); }
+
+// A notice-strip message: the strip centres its text by the leading and trailing spaces the
+// message itself carries.
+inline Text padded(int before, std::string_view utf8, int after) { return spaces(before) + gbk(utf8) + spaces(after); }
+
 }  // namespace nimbo::shell

@@ -22,8 +22,6 @@ constexpr std::initializer_list<Window> kPanels{Window::MusicPanel, Window::Vide
 
 Control barControl(Role role) { return {Window::MainBar, role, 0}; }
 
-Text spaces(int n) { return Text(static_cast<std::size_t>(n), ' '); }
-
 // The buttons of MainBar that get a PngButton at start-up.
 constexpr Role kBarButtons[] = {Role::MusicButton, Role::VideoButton,    Role::ShoppingButton, Role::LifeButton,
                                 Role::PlayerPicture, Role::PinButton,     Role::LoginButton,    Role::PreviousButton,

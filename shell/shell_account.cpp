@@ -11,17 +11,11 @@
 namespace nimbo::shell {
 namespace {
 
-constexpr int kStatusIntervalMs = 60000;
 constexpr int kUnreadFirstTickMs = 1000;
 constexpr int kDockTickMs = 1500;
 
 constexpr Rect kHidden{0, 0, 0, 0};
 constexpr Rect kLoginButtonPlace{7, 28, 48, 48};
-
-// A message centred in the notice strip by its leading and trailing spaces.
-Text padded(int before, std::string_view utf8, int after) {
-  return Text(static_cast<std::size_t>(before), ' ') + gbk(utf8) + Text(static_cast<std::size_t>(after), ' ');
-}
 
 Control barControl(Role role) { return {Window::MainBar, role, 0}; }
 
@@ -111,7 +105,7 @@ void Shell::signIn() {
   ui_.refreshSkin(Window::MainBar);
   counters_.firstFetch();                                   // 15.
   ui_.setTimer(Timer::UnreadTimer, kUnreadFirstTickMs);     // 16.
-  ui_.setTimer(Timer::StatusTimer, kStatusIntervalMs);
+  ui_.setTimer(Timer::StatusTimer, UnreadCounters::kStatusIntervalMs);
   // 17. The token and its secret are stored protected for this Windows user only.
   settings_.write(kUserIni, "config", "uid", state_.userId);
   settings_.write(kUserIni, "config", "sina_token", secrets::toStored(state_.accessToken, protect_));
@@ -155,7 +149,7 @@ void Shell::statusTick() {
   ui_.setTimer(Timer::StatusTimer, 0);
   counters_.newStatusCheck();
   refreshProfile();
-  ui_.setTimer(Timer::StatusTimer, kStatusIntervalMs);
+  ui_.setTimer(Timer::StatusTimer, UnreadCounters::kStatusIntervalMs);
 }
 
 // ---- tray, settings and exit ----

@@ -7,7 +7,6 @@ namespace nimbo::shell {
 namespace {
 
 constexpr int kUnreadIntervalMs = 10000;
-constexpr int kStatusIntervalMs = 60000;
 constexpr int kTimelineResetMs = 40000;
 
 // The four personal counters of an answer, in kPersonalCounters' order.
@@ -20,8 +19,6 @@ bool allPresent(const std::array<Text, 4>& values) {
     if (v.empty()) return false;
   return true;
 }
-
-Text centred(std::string_view utf8) { return Text(14, ' ') + gbk(utf8) + Text(7, ' '); }
 
 }  // namespace
 
@@ -109,12 +106,12 @@ void UnreadCounters::pressNoticeSwitch(Text& messageFlag) {
     messageFlag = "0";
     d_.settings.write(kConfigIni, "config", "message", "0");
     d_.ui.setPictures(button, Pictures::Off);
-    d_.showMessage(centred("成功关闭微博消息提醒！"));
+    d_.showMessage(padded(14, "成功关闭微博消息提醒！", 7));
   } else if (messageFlag == "0") {
     messageFlag = "1";
     d_.settings.write(kConfigIni, "config", "message", "1");
     d_.ui.setPictures(button, Pictures::On);
-    d_.showMessage(centred("成功设置微博消息提醒！"));
+    d_.showMessage(padded(14, "成功设置微博消息提醒！", 7));
   }
 }
 

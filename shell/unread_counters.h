@@ -32,6 +32,9 @@ class UnreadCounters {
     std::function<Text()> userId;                  // of the signed-in account
     Text webSite;                                  // the Weibo web site, without a trailing "/"
   };
+  // StatusTimer's period: the new-status check and the profile refresh share it.
+  static constexpr int kStatusIntervalMs = 60000;
+
   explicit UnreadCounters(Deps deps) : d_(std::move(deps)) {}
 
   // Once, at the end of a successful sign-in: all five labels, no notice.

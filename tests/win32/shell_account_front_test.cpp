@@ -19,31 +19,13 @@
 #include "shell/win32/win32_ui.h"
 #include "tests/unit/shell_fake_ui.h"
 #include "tests/win32/devserver_client.h"
+#include "tests/win32/message_pump.h"
 
 namespace nimbo::shell::win32 {
 namespace {
 
-void pumpFor(DWORD ms) {
-  const DWORD end = GetTickCount() + ms;
-  MSG msg;
-  while (static_cast<LONG>(end - GetTickCount()) > 0) {
-    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
-      TranslateMessage(&msg);
-      DispatchMessageW(&msg);
-    }
-    MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
-  }
-}
-
-template <typename Done>
-bool pumpUntil(DWORD ms, Done done) {
-  const DWORD end = GetTickCount() + ms;
-  while (!done()) {
-    if (static_cast<LONG>(end - GetTickCount()) <= 0) return false;
-    pumpFor(20);
-  }
-  return true;
-}
+using nimbo::test::pumpUntil;
+using nimbo::test::pump;
 
 class AccountFront : public ::testing::Test {
  protected:
@@ -73,7 +55,7 @@ class AccountFront : public ::testing::Test {
     if (ui_) ui_->setShell(nullptr);
     ui_.reset();
     shell_.reset();
-    pumpFor(50);
+    pump(50);
     std::error_code error;
     std::filesystem::remove_all(folder_, error);
     OleUninitialize();
@@ -130,7 +112,7 @@ TEST_F(AccountFront, StoredTokenSignsInPollsAndExitsWritingNothing) {
 
   const auto before = std::filesystem::last_write_time(folder_ / L"user.ini");
   shell_->onMenuItem(MenuItem::Exit);
-  pumpFor(100);
+  pump(100);
   EXPECT_FALSE(IsWindow(ui_->hwnd(Window::MainBar)));
   EXPECT_EQ(std::filesystem::last_write_time(folder_ / L"user.ini"), before);
 }

@@ -22,6 +22,7 @@
 #include "shell/win32/win32_ui.h"
 #include "tests/unit/shell_fake_ui.h"
 #include "tests/win32/devserver_client.h"
+#include "tests/win32/message_pump.h"
 #include "toolkit/image_loader.h"
 #include "toolkit/picture.h"
 #include "toolkit/skin_frame.h"
@@ -33,30 +34,8 @@ namespace {
 using nimbo::shell::test::FakeDesktop;
 using nimbo::shell::test::FakeSettings;
 
-// Runs the message loop for `ms` (a WM_QUIT left by an ended bar is dropped).
-void pump(DWORD ms) {
-  const DWORD end = GetTickCount() + ms;
-  MSG msg;
-  for (;;) {
-    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
-      TranslateMessage(&msg);
-      DispatchMessageW(&msg);
-    }
-    const LONG left = static_cast<LONG>(end - GetTickCount());
-    if (left <= 0) break;
-    MsgWaitForMultipleObjects(0, nullptr, FALSE, static_cast<DWORD>(left < 10 ? left : 10), QS_ALLINPUT);
-  }
-}
-
-template <typename Done>
-bool pumpUntil(DWORD ms, Done done) {
-  const DWORD end = GetTickCount() + ms;
-  while (!done()) {
-    if (static_cast<LONG>(end - GetTickCount()) <= 0) return false;
-    pump(20);
-  }
-  return true;
-}
+using nimbo::test::pump;
+using nimbo::test::pumpUntil;
 
 RECT screenRect(HWND h) {
   RECT rc{};
