@@ -267,6 +267,7 @@ struct Win32Ui::ControlState {
   Colour colour = 0;
   bool hasColour = false;
   Pictures pictures = Pictures::Normal;
+  PictureIds shownPictures{};  // what the image button holds: a repeated set decodes nothing
   std::unique_ptr<BrowserBox> box;  // Browser controls only
   // The toolkit object that draws the control (plain values holding its handle); which one, if
   // any, is `skin`.
@@ -282,6 +283,7 @@ struct Win32Ui::WindowState {
   std::vector<std::unique_ptr<ControlState>> controls;
   HWND tooltip = nullptr;
   bool layered = false;              // a layered image window: composed, never painted
+  bool skinned = false;              // the toolkit draws it (an image pop-up: from its first show)
   bool ready = false;                // controls made: events go to the shell
   POINT reported{};     // the place last reported as a move: a first show's WM_MOVE is no move
   bool alive = false;  // between creation and WM_NCDESTROY; the object itself is kept until the
@@ -390,7 +392,9 @@ bool Win32Ui::createWindow(Window window, const Rect& place, std::optional<Windo
     return false;
   }
   createControls(window);
-  skinWindow(window);
+  // An image pop-up made hidden gets its pictures when it is first shown: until then it costs
+  // neither the decoding nor a layered surface, and most sessions never open most of them.
+  if (visible || window == Window::MainBar || !backgroundPicture(window)) skinWindow(window);
   const Rect created = windowRect(window);
   ws.reported = {created.left, created.top};
   ws.ready = true;
@@ -517,6 +521,7 @@ void Win32Ui::createControls(Window window) {
 void Win32Ui::skinWindow(Window window) {
   WindowState& ws = *windows_[static_cast<std::size_t>(window)];
   HWND h = ws.window->hwnd();
+  ws.skinned = true;
   if (isBrowserWindow(window)) {
     // Banner, no status strip, minimise, maximise/restore, help and main menu, no edge sizing,
     // black. Help and main menu share the channel; WebWindow's have nothing to share and do
@@ -553,6 +558,7 @@ void Win32Ui::skinWindow(Window window) {
         c->button.attach(c->hwnd);
         const PictureIds ids = pictureIds(c->design.control, c->pictures);
         if (ids.normal) c->button.setImagesFromBytes(art(ids.normal), art(ids.hover));
+        c->shownPictures = ids;
         c->skin = ControlState::Skin::Button;
         break;
       }
@@ -574,10 +580,13 @@ void Win32Ui::skinWindow(Window window) {
 }
 
 // The picture setters of the toolkit do not repaint a layered window: it is composed again
-// after every change of a control.
+// after every change of a control. A hidden window is composed once, when it is shown: the
+// start-up sequence changes the bar's controls a dozen times before the bar is on the screen,
+// and the pop-ups are made hidden.
 void Win32Ui::compose(Window window) {
   const WindowState& ws = *windows_[static_cast<std::size_t>(window)];
-  if (ws.layered && ws.alive && ws.window) toolkit::composeLayeredWindow(ws.window->hwnd());
+  if (ws.layered && ws.alive && ws.window && IsWindowVisible(ws.window->hwnd()))
+    toolkit::composeLayeredWindow(ws.window->hwnd());
 }
 
 // The loading picture is an animated pop-up over its browser window, centred on the control's
@@ -607,7 +616,9 @@ void Win32Ui::showWindow(Window window, bool show) {
   }
   // Browser windows come forward like any program window; the bar's pop-ups never take the focus.
   const bool first = !IsWindowVisible(h) && window == Window::MainBar;
+  if (!windows_[static_cast<std::size_t>(window)]->skinned) skinWindow(window);
   ShowWindow(h, isBrowserWindow(window) ? SW_SHOW : SW_SHOWNOACTIVATE);
+  // Composed once it is visible: Wine drops what a hidden layered window was given.
   compose(window);
   // The bar paints with its controls at once, not after the rest of the start-up sequence.
   if (first) {
@@ -730,8 +741,11 @@ void Win32Ui::setPictures(const Control& control, Pictures pictures) {
   if (c->design.kind == ControlKind::Button) SetWindowTextW(c->hwnd, captionFor(c->design, pictures).c_str());
   if (c->skin == ControlState::Skin::Button) {
     const PictureIds ids = pictureIds(control, pictures);
-    if (ids.normal) c->button.setImagesFromBytes(art(ids.normal), art(ids.hover));
-    compose(control.window);
+    if (ids.normal && (ids.normal != c->shownPictures.normal || ids.hover != c->shownPictures.hover)) {
+      c->button.setImagesFromBytes(art(ids.normal), art(ids.hover));
+      c->shownPictures = ids;
+      compose(control.window);
+    }
   }
   const WindowState& ws = *windows_[static_cast<std::size_t>(control.window)];
   if (ws.tooltip && !c->design.toolTip.empty()) {

@@ -460,11 +460,16 @@ TEST_F(ShellFront, ButtonsShowTheirHoverAndStatePictures) {
 }
 
 TEST_F(ShellFront, PanelsAndPopUpsAreLayeredImageWindowsAndTheBadgeIsColourKeyed) {
+  // An image pop-up becomes one when it is first shown; until then it is a plain hidden window.
   for (Window w : {Window::MainBar, Window::MusicPanel, Window::VideoPanel, Window::ShoppingPanel, Window::LifePanel,
                    Window::ProfileFrame, Window::ExitConfirm, Window::SettingsWindow, Window::ToastWindow}) {
+    const bool shown = IsWindowVisible(ui->hwnd(w)) != FALSE;
+    if (!shown) EXPECT_FALSE(GetWindowLongPtrW(ui->hwnd(w), GWL_EXSTYLE) & WS_EX_LAYERED) << windowName(w);
+    ui->showWindow(w, true);
     const LONG_PTR ex = GetWindowLongPtrW(ui->hwnd(w), GWL_EXSTYLE);
     EXPECT_TRUE(ex & WS_EX_LAYERED) << windowName(w);
     EXPECT_TRUE(ex & WS_EX_TOOLWINDOW) << windowName(w) << ": no task-bar button";
+    if (!shown) ui->showWindow(w, false);
   }
   for (Window w : {Window::CountBadge, Window::ProfileCard}) {
     COLORREF key = 0;
