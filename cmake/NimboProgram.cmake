@@ -10,7 +10,10 @@ function(nimbo_windows_program target description)
   target_include_directories(${target} PRIVATE ${PROJECT_BINARY_DIR}/generated)
   target_compile_definitions(${target} PRIVATE UNICODE _UNICODE WIN32_LEAN_AND_MEAN NOMINMAX)
   if(MINGW)
-    target_link_options(${target} PRIVATE -municode)
+    # Sections aligned to pages in the file can be mapped by the loader instead of copied (Wine
+    # copies the others into private memory), so only the pages in use are resident; a shipped
+    # program carries no symbols.
+    target_link_options(${target} PRIVATE -municode -Wl,--file-alignment=4096 $<$<CONFIG:Release,MinSizeRel>:-s>)
   endif()
   set_property(SOURCE ${rc} APPEND PROPERTY OBJECT_DEPENDS ${NIMBO_RC_MANIFEST})
 endfunction()

@@ -19,7 +19,7 @@ nimbo_build_windows tarn >/dev/null
 work="$NIMBO_BUILD/win/shell-bench"
 rm -rf "$work" && mkdir -p "$work/run" "$work/www"
 cp "$NIMBO_BUILD/win/bin/tarn.exe" "$work/run/tarn.exe"  # alone: no update.exe to start
-x86_64-w64-mingw32-g++-posix -O2 -static -municode -mwindows -o "$work/run/minimal.exe" \
+x86_64-w64-mingw32-g++-posix -O2 -static -municode -mwindows -Wl,--file-alignment=4096 -s -o "$work/run/minimal.exe" \
   "$NIMBO_ROOT/bench/shell/minimal_window.cpp"
 echo '<html>ping</html>' >"$work/www/tongji.html"
 nimbo_start_devserver "$work/www"

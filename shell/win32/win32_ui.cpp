@@ -4,6 +4,8 @@
 #include <shellapi.h>
 #include <windowsx.h>
 
+#include <thread>
+#include <unordered_map>
 #include <utility>
 
 #include "apps/tarn/artwork.h"
@@ -290,6 +292,37 @@ struct Win32Ui::WindowState {
                        // window is made again or the Ui ends, so no window procedure outlives it
 };
 
+// The artwork decoded, by resource id: each picture once, kept for the Ui's life (the image
+// controls hold the handles). MainBar's pictures are decoded on a worker while the bar's window
+// and controls are made: decoding them is the longest step before the bar can be shown.
+struct Win32Ui::ArtCache {
+  std::unordered_map<int, toolkit::UniqueImage> decoded;
+  std::vector<std::pair<int, toolkit::UniqueImage>> prefetched;  // the worker's until joined
+  std::thread worker;
+
+  void prefetch(std::vector<int> ids) {
+    if (!toolkit::ensureGdiplus()) return;
+    worker = std::thread([this, ids = std::move(ids)] {
+      for (int id : ids) prefetched.emplace_back(id, toolkit::ImageLoader::load(art(id)));
+    });
+  }
+  // Null for 0 and for a picture that does not decode.
+  toolkit::GpImage* get(int id) {
+    if (worker.joinable()) {
+      worker.join();
+      for (auto& [prefetchedId, image] : prefetched) decoded.emplace(prefetchedId, std::move(image));
+      prefetched.clear();
+    }
+    if (!id) return nullptr;
+    auto found = decoded.find(id);
+    if (found == decoded.end()) found = decoded.emplace(id, toolkit::ImageLoader::load(art(id))).first;
+    return found->second.get();
+  }
+  ~ArtCache() {
+    if (worker.joinable()) worker.join();
+  }
+};
+
 // ---- Win32Ui ----
 
 Win32Ui::Win32Ui(HINSTANCE instance) : instance_(instance) {
@@ -304,6 +337,14 @@ Win32Ui::Win32Ui(HINSTANCE instance) : instance_(instance) {
   keyBrush_ = CreateSolidBrush(kKeyColour);
   taskbarCreated_ = RegisterWindowMessageW(L"TaskbarCreated");
   for (auto& w : windows_) w = std::make_unique<WindowState>();
+  art_ = std::make_unique<ArtCache>();
+  std::vector<int> barPictures{IDR_BAR_BACKGROUND};
+  for (const ControlDesign& design : controlDesigns(Window::MainBar)) {
+    const PictureIds ids = pictureIds(design.control, Pictures::Normal);
+    for (int id : {ids.normal, ids.hover})
+      if (id) barPictures.push_back(id);
+  }
+  art_->prefetch(std::move(barPictures));
 }
 
 Win32Ui::~Win32Ui() {
@@ -557,7 +598,7 @@ void Win32Ui::skinWindow(Window window) {
       case ControlKind::Button: {
         c->button.attach(c->hwnd);
         const PictureIds ids = pictureIds(c->design.control, c->pictures);
-        if (ids.normal) c->button.setImagesFromBytes(art(ids.normal), art(ids.hover));
+        if (toolkit::GpImage* normal = art_->get(ids.normal)) c->button.setImages(normal, art_->get(ids.hover));
         c->shownPictures = ids;
         c->skin = ControlState::Skin::Button;
         break;
@@ -574,7 +615,7 @@ void Win32Ui::skinWindow(Window window) {
   }
   toolkit::PngWindow png;
   png.bind(h);
-  png.setBackgroundFromBytes(art(background));
+  png.setBackgroundImage(art_->get(background));
   png.applyToChildren();
   ws.layered = true;
 }
@@ -742,7 +783,7 @@ void Win32Ui::setPictures(const Control& control, Pictures pictures) {
   if (c->skin == ControlState::Skin::Button) {
     const PictureIds ids = pictureIds(control, pictures);
     if (ids.normal && (ids.normal != c->shownPictures.normal || ids.hover != c->shownPictures.hover)) {
-      c->button.setImagesFromBytes(art(ids.normal), art(ids.hover));
+      if (toolkit::GpImage* normal = art_->get(ids.normal)) c->button.setImages(normal, art_->get(ids.hover));
       c->shownPictures = ids;
       compose(control.window);
     }

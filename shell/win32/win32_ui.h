@@ -100,6 +100,7 @@ class Win32Ui final : public Ui {
 
   struct ControlState;
   struct WindowState;
+  struct ArtCache;
   class ShellWindow;
   class BrowserBox;
   // A control's own mouse move (client coordinates of the control), from its subclass.
@@ -121,6 +122,7 @@ class Win32Ui final : public Ui {
 
   HINSTANCE instance_;
   Shell* shell_ = nullptr;
+  std::unique_ptr<ArtCache> art_;  // before the windows: their controls hold its pictures
   std::array<std::unique_ptr<WindowState>, kWindowCount> windows_;
   HFONT font_ = nullptr;
   HFONT toastFont_ = nullptr;
