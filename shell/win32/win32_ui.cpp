@@ -4,6 +4,9 @@
 #include <shellapi.h>
 #include <windowsx.h>
 
+#include <algorithm>
+#include <future>
+#include <system_error>
 #include <thread>
 #include <unordered_map>
 #include <utility>
@@ -270,6 +273,7 @@ struct Win32Ui::ControlState {
   bool hasColour = false;
   Pictures pictures = Pictures::Normal;
   PictureIds shownPictures{};  // what the image button holds: a repeated set decodes nothing
+  bool hoverLater = false;     // MainBar's buttons: the hover picture comes after the first show
   std::unique_ptr<BrowserBox> box;  // Browser controls only
   // The toolkit object that draws the control (plain values holding its handle); which one, if
   // any, is `skin`.
@@ -286,6 +290,7 @@ struct Win32Ui::WindowState {
   HWND tooltip = nullptr;
   bool layered = false;              // a layered image window: composed, never painted
   bool skinned = false;              // the toolkit draws it (an image pop-up: from its first show)
+  bool showWithBar = false;          // shown while MainBar was not yet: shown with it
   bool ready = false;                // controls made: events go to the shell
   POINT reported{};     // the place last reported as a move: a first show's WM_MOVE is no move
   bool alive = false;  // between creation and WM_NCDESTROY; the object itself is kept until the
@@ -293,27 +298,48 @@ struct Win32Ui::WindowState {
 };
 
 // The artwork decoded, by resource id: each picture once, kept for the Ui's life (the image
-// controls hold the handles). MainBar's pictures are decoded on a worker while the bar's window
-// and controls are made: decoding them is the longest step before the bar can be shown.
+// controls hold the handles). MainBar's pictures are decoded on a worker while the toolkit starts
+// and the bar's window and controls are made: decoding them is the longest step before the bar
+// can be shown. The worker decodes batches in order; each can be used as soon as it is done.
 struct Win32Ui::ArtCache {
+  struct Batch {
+    std::vector<int> ids;
+    std::vector<toolkit::UniqueImage> images;  // the worker's until `ready` is
+    std::promise<void> done;
+    std::future<void> ready = done.get_future();
+    bool taken = false;
+  };
   std::unordered_map<int, toolkit::UniqueImage> decoded;
-  std::vector<std::pair<int, toolkit::UniqueImage>> prefetched;  // the worker's until joined
+  std::vector<std::unique_ptr<Batch>> batches;
   std::thread worker;
 
-  void prefetch(std::vector<int> ids) {
+  void prefetch(std::vector<std::vector<int>> idBatches) {
     if (!toolkit::ensureGdiplus()) return;
-    worker = std::thread([this, ids = std::move(ids)] {
-      for (int id : ids) prefetched.emplace_back(id, toolkit::ImageLoader::load(art(id)));
-    });
+    for (auto& ids : idBatches) {
+      batches.push_back(std::make_unique<Batch>());
+      batches.back()->ids = std::move(ids);
+    }
+    try {
+      worker = std::thread([this] {
+        for (auto& batch : batches) {
+          for (int id : batch->ids) batch->images.push_back(toolkit::ImageLoader::load(art(id)));
+          batch->done.set_value();
+        }
+      });
+    } catch (const std::system_error&) {
+      batches.clear();  // no worker: every picture is decoded when it is asked for
+    }
   }
   // Null for 0 and for a picture that does not decode.
   toolkit::GpImage* get(int id) {
-    if (worker.joinable()) {
-      worker.join();
-      for (auto& [prefetchedId, image] : prefetched) decoded.emplace(prefetchedId, std::move(image));
-      prefetched.clear();
-    }
     if (!id) return nullptr;
+    for (auto& batch : batches) {
+      if (batch->taken || std::find(batch->ids.begin(), batch->ids.end(), id) == batch->ids.end()) continue;
+      batch->ready.wait();
+      for (std::size_t i = 0; i < batch->ids.size(); ++i) decoded.emplace(batch->ids[i], std::move(batch->images[i]));
+      batch->taken = true;
+      break;
+    }
     auto found = decoded.find(id);
     if (found == decoded.end()) found = decoded.emplace(id, toolkit::ImageLoader::load(art(id))).first;
     return found->second.get();
@@ -322,6 +348,28 @@ struct Win32Ui::ArtCache {
     if (worker.joinable()) worker.join();
   }
 };
+
+namespace {
+
+// MainBar's pictures in two batches: what the bar shows first (its background and its buttons'
+// normal pictures), then the hover pictures, which it takes after its first show.
+std::vector<std::vector<int>> barPictureIds() {
+  std::vector<int> first{IDR_BAR_BACKGROUND}, hover;
+  for (const ControlDesign& design : controlDesigns(Window::MainBar)) {
+    const PictureIds pictures = pictureIds(design.control, Pictures::Normal);
+    if (pictures.normal) first.push_back(pictures.normal);
+    if (pictures.hover) hover.push_back(pictures.hover);
+  }
+  return {first, hover};
+}
+
+// Started with the toolkit, before any Ui exists; the first Ui takes it over.
+std::unique_ptr<Win32Ui::ArtCache>& earlyArt() {
+  static std::unique_ptr<Win32Ui::ArtCache> cache;
+  return cache;
+}
+
+}  // namespace
 
 // ---- Win32Ui ----
 
@@ -337,14 +385,12 @@ Win32Ui::Win32Ui(HINSTANCE instance) : instance_(instance) {
   keyBrush_ = CreateSolidBrush(kKeyColour);
   taskbarCreated_ = RegisterWindowMessageW(L"TaskbarCreated");
   for (auto& w : windows_) w = std::make_unique<WindowState>();
-  art_ = std::make_unique<ArtCache>();
-  std::vector<int> barPictures{IDR_BAR_BACKGROUND};
-  for (const ControlDesign& design : controlDesigns(Window::MainBar)) {
-    const PictureIds ids = pictureIds(design.control, Pictures::Normal);
-    for (int id : {ids.normal, ids.hover})
-      if (id) barPictures.push_back(id);
+  if (earlyArt()) {
+    art_ = std::move(earlyArt());
+  } else {
+    art_ = std::make_unique<ArtCache>();
+    art_->prefetch(barPictureIds());
   }
-  art_->prefetch(std::move(barPictures));
 }
 
 Win32Ui::~Win32Ui() {
@@ -361,6 +407,11 @@ Win32Ui::~Win32Ui() {
 }
 
 void Win32Ui::startToolkit() {
+  // MainBar's pictures decode beside the toolkit's own start.
+  if (!earlyArt()) {
+    earlyArt() = std::make_unique<ArtCache>();
+    earlyArt()->prefetch(barPictureIds());
+  }
   toolkit::AnimatedPicture::startModule();
   toolkit::SkinFrame::startModule(art(IDR_FRAME_ATLAS));
 }
@@ -598,7 +649,11 @@ void Win32Ui::skinWindow(Window window) {
       case ControlKind::Button: {
         c->button.attach(c->hwnd);
         const PictureIds ids = pictureIds(c->design.control, c->pictures);
-        if (toolkit::GpImage* normal = art_->get(ids.normal)) c->button.setImages(normal, art_->get(ids.hover));
+        c->hoverLater = window == Window::MainBar && !IsWindowVisible(h);
+        if (toolkit::GpImage* normal = art_->get(ids.normal)) {
+          if (c->hoverLater) c->button.setImages(normal);
+          else c->button.setImages(normal, art_->get(ids.hover));
+        }
         c->shownPictures = ids;
         c->skin = ControlState::Skin::Button;
         break;
@@ -651,13 +706,22 @@ bool Win32Ui::windowExists(Window window) const { return hwnd(window) != nullptr
 void Win32Ui::showWindow(Window window, bool show) {
   HWND h = hwnd(window);
   if (!h) return;
+  WindowState& ws = *windows_[static_cast<std::size_t>(window)];
+  ws.showWithBar = false;
   if (!show) {
     ShowWindow(h, SW_HIDE);
     return;
   }
+  // A window of the bar's shown before the bar itself (CountBadge, in the start-up sequence)
+  // appears together with it, after the bar has reached the screen.
+  HWND bar = hwnd(Window::MainBar);
+  if (window != Window::MainBar && bar && GetWindow(h, GW_OWNER) == bar && !IsWindowVisible(bar)) {
+    ws.showWithBar = true;
+    return;
+  }
   // Browser windows come forward like any program window; the bar's pop-ups never take the focus.
   const bool first = !IsWindowVisible(h) && window == Window::MainBar;
-  if (!windows_[static_cast<std::size_t>(window)]->skinned) skinWindow(window);
+  if (!ws.skinned) skinWindow(window);
   ShowWindow(h, isBrowserWindow(window) ? SW_SHOW : SW_SHOWNOACTIVATE);
   // Composed once it is visible: Wine drops what a hidden layered window was given.
   compose(window);
@@ -668,6 +732,13 @@ void Win32Ui::showWindow(Window window, bool show) {
     // sends its X requests only when the thread waits), without dispatching any message.
     GdiFlush();
     MsgWaitForMultipleObjects(0, nullptr, FALSE, 0, QS_ALLINPUT);
+    for (int i = 0; i < kWindowCount; ++i)
+      if (windows_[static_cast<std::size_t>(i)]->showWithBar) showWindow(static_cast<Window>(i), true);
+    for (auto& c : ws.controls) {
+      if (!c->hoverLater) continue;
+      c->button.setImages(std::nullopt, art_->get(c->shownPictures.hover));
+      c->hoverLater = false;
+    }
   }
 }
 
@@ -785,6 +856,7 @@ void Win32Ui::setPictures(const Control& control, Pictures pictures) {
     if (ids.normal && (ids.normal != c->shownPictures.normal || ids.hover != c->shownPictures.hover)) {
       if (toolkit::GpImage* normal = art_->get(ids.normal)) c->button.setImages(normal, art_->get(ids.hover));
       c->shownPictures = ids;
+      c->hoverLater = false;
       compose(control.window);
     }
   }
