@@ -5,7 +5,6 @@
 #include <windowsx.h>
 
 #include <algorithm>
-#include <future>
 #include <system_error>
 #include <thread>
 #include <unordered_map>
@@ -298,47 +297,35 @@ struct Win32Ui::WindowState {
 };
 
 // The artwork decoded, by resource id: each picture once, kept for the Ui's life (the image
-// controls hold the handles). MainBar's pictures are decoded on a worker while the toolkit starts
-// and the bar's window and controls are made: decoding them is the longest step before the bar
-// can be shown. The worker decodes batches in order; each can be used as soon as it is done.
+// controls hold the handles). What MainBar shows first is decoded on a worker while the toolkit
+// starts and the bar's window and controls are made: decoding is the longest step before the bar
+// can be shown. The hover pictures are decoded when first asked for, after the bar's first show:
+// decoding them beside the bar's making slowed it down (Wine serialises the two threads' calls).
 struct Win32Ui::ArtCache {
-  struct Batch {
-    std::vector<int> ids;
-    std::vector<toolkit::UniqueImage> images;  // the worker's until `ready` is
-    std::promise<void> done;
-    std::future<void> ready = done.get_future();
-    bool taken = false;
-  };
   std::unordered_map<int, toolkit::UniqueImage> decoded;
-  std::vector<std::unique_ptr<Batch>> batches;
+  std::vector<int> prefetchIds;                   // what the worker decodes, in order
+  std::vector<toolkit::UniqueImage> prefetched;   // the worker's until it is joined
   std::thread worker;
 
-  void prefetch(std::vector<std::vector<int>> idBatches) {
+  void prefetch(std::vector<int> ids) {
     if (!toolkit::ensureGdiplus()) return;
-    for (auto& ids : idBatches) {
-      batches.push_back(std::make_unique<Batch>());
-      batches.back()->ids = std::move(ids);
-    }
+    prefetchIds = std::move(ids);
     try {
       worker = std::thread([this] {
-        for (auto& batch : batches) {
-          for (int id : batch->ids) batch->images.push_back(toolkit::ImageLoader::load(art(id)));
-          batch->done.set_value();
-        }
+        for (int id : prefetchIds) prefetched.push_back(toolkit::ImageLoader::load(art(id)));
       });
     } catch (const std::system_error&) {
-      batches.clear();  // no worker: every picture is decoded when it is asked for
+      prefetchIds.clear();  // no worker: every picture is decoded when it is asked for
     }
   }
   // Null for 0 and for a picture that does not decode.
   toolkit::GpImage* get(int id) {
     if (!id) return nullptr;
-    for (auto& batch : batches) {
-      if (batch->taken || std::find(batch->ids.begin(), batch->ids.end(), id) == batch->ids.end()) continue;
-      batch->ready.wait();
-      for (std::size_t i = 0; i < batch->ids.size(); ++i) decoded.emplace(batch->ids[i], std::move(batch->images[i]));
-      batch->taken = true;
-      break;
+    if (worker.joinable() && std::find(prefetchIds.begin(), prefetchIds.end(), id) != prefetchIds.end()) {
+      worker.join();
+      for (std::size_t i = 0; i < prefetchIds.size(); ++i) decoded.emplace(prefetchIds[i], std::move(prefetched[i]));
+      prefetchIds.clear();
+      prefetched.clear();
     }
     auto found = decoded.find(id);
     if (found == decoded.end()) found = decoded.emplace(id, toolkit::ImageLoader::load(art(id))).first;
@@ -351,16 +338,12 @@ struct Win32Ui::ArtCache {
 
 namespace {
 
-// MainBar's pictures in two batches: what the bar shows first (its background and its buttons'
-// normal pictures), then the hover pictures, which it takes after its first show.
-std::vector<std::vector<int>> barPictureIds() {
-  std::vector<int> first{IDR_BAR_BACKGROUND}, hover;
-  for (const ControlDesign& design : controlDesigns(Window::MainBar)) {
-    const PictureIds pictures = pictureIds(design.control, Pictures::Normal);
-    if (pictures.normal) first.push_back(pictures.normal);
-    if (pictures.hover) hover.push_back(pictures.hover);
-  }
-  return {first, hover};
+// What MainBar shows first: its background and its buttons' normal pictures.
+std::vector<int> barPictureIds() {
+  std::vector<int> ids{IDR_BAR_BACKGROUND};
+  for (const ControlDesign& design : controlDesigns(Window::MainBar))
+    if (const int normal = pictureIds(design.control, Pictures::Normal).normal) ids.push_back(normal);
+  return ids;
 }
 
 // Started with the toolkit, before any Ui exists; the first Ui takes it over.
@@ -527,9 +510,15 @@ void Win32Ui::createControls(Window window) {
     const Rect& p = state->design.place;
     const DWORD visible = design.visible ? WS_VISIBLE : 0;
     const std::wstring caption = fromUtf8(design.caption);
+    // The buttons and labels of an image window are made with the styles the toolkit gives them
+    // (owner-drawn, transparent): changing a control's style later costs a repaint and, under
+    // Wine, a few milliseconds per control before the bar can be shown.
+    const bool drawn = backgroundPicture(window) != 0;
+    const DWORD drawnStyle = drawn ? WS_EX_TRANSPARENT : 0;
     switch (design.kind) {
       case ControlKind::Button:
-        state->hwnd = CreateWindowExW(0, L"BUTTON", caption.c_str(), WS_CHILD | BS_PUSHBUTTON | BS_MULTILINE | visible,
+        state->hwnd = CreateWindowExW(drawnStyle, L"BUTTON", caption.c_str(),
+                                      WS_CHILD | (drawn ? BS_OWNERDRAW : BS_PUSHBUTTON | BS_MULTILINE) | visible,
                                       p.left, p.top, p.width, p.height, parent,
                                       reinterpret_cast<HMENU>(static_cast<INT_PTR>(state->id)), instance_, nullptr);
         break;
@@ -539,7 +528,8 @@ void Win32Ui::createControls(Window window) {
                                     design.control.role == Role::PanelTitle
                                 ? SS_LEFT
                                 : SS_CENTER;
-        state->hwnd = CreateWindowExW(0, L"STATIC", caption.c_str(), WS_CHILD | SS_NOPREFIX | align | visible, p.left,
+        state->hwnd = CreateWindowExW(design.kind == ControlKind::Label ? drawnStyle : 0, L"STATIC", caption.c_str(),
+                                      WS_CHILD | SS_NOPREFIX | align | visible, p.left,
                                       p.top, p.width, p.height, parent,
                                       reinterpret_cast<HMENU>(static_cast<INT_PTR>(state->id)), instance_, nullptr);
         break;
