@@ -101,6 +101,17 @@ nimbo_start_xvfb() {
 
 # nimbo_start_devserver ROOT: the test server on a free port of 127.0.0.1, serving ROOT;
 # exports NIMBO_DEVSERVER, its address.
+# nimbo_devserver_control METHOD PATH [BODY]: a call of devserver's control interface
+# ($NIMBO_DEVSERVER/_control/PATH); prints the answer. Python, which devserver needs anyway.
+nimbo_devserver_control() {
+  /usr/bin/python3 - "$1" "$NIMBO_DEVSERVER/_control/$2" "${3:-}" <<'PY'
+import sys, urllib.request
+method, url, body = sys.argv[1], sys.argv[2], sys.argv[3]
+data = body.encode() if method == "POST" else None
+print(urllib.request.urlopen(urllib.request.Request(url, method=method, data=data), timeout=10).read().decode())
+PY
+}
+
 nimbo_start_devserver() {
   local root=$1 fifo line
   fifo=$(mktemp -u)

@@ -1,5 +1,6 @@
 #include "shell/account_rules.h"
 
+#include "platform/product_server.h"
 #include "shell/gbk.h"
 
 namespace nimbo::shell {
@@ -19,7 +20,7 @@ std::vector<std::string_view> split(std::string_view text, std::string_view sepa
 }  // namespace
 
 std::optional<LoginHandOff> parseLoginHandOff(std::string_view address) {
-  if (address.find("sina1/put.php?") == std::string_view::npos) return std::nullopt;
+  if (address.find(product::kLoginHandOffMarker) == std::string_view::npos) return std::nullopt;
   const std::vector<std::string_view> atQuestion = split(address, "?");
   if (atQuestion.size() != 2) return std::nullopt;
   const std::vector<std::string_view> pair = split(atQuestion[1], "||");

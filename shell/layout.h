@@ -41,6 +41,9 @@ std::span<const ControlDesign> controlDesigns(Window window);
 // The design of one control; nullptr when the window has no such control.
 const ControlDesign* controlDesign(const Control& control);
 
+// MainBar's control of this role (MainBar has one of each).
+inline Control barControl(Role role) { return {Window::MainBar, role, 0}; }
+
 inline constexpr int kPanelWidth = 370;
 inline constexpr int kPanelHeight = 333;
 inline constexpr int kPopupWidth = 350;       // ProfileFrame, ExitConfirm, SettingsWindow

@@ -20,8 +20,6 @@ constexpr int kFadeSteps = 70;
 constexpr std::initializer_list<Window> kPanels{Window::MusicPanel, Window::VideoPanel, Window::ShoppingPanel,
                                                 Window::LifePanel};
 
-Control barControl(Role role) { return {Window::MainBar, role, 0}; }
-
 // The buttons of MainBar that get a PngButton at start-up.
 constexpr Role kBarButtons[] = {Role::MusicButton, Role::VideoButton,    Role::ShoppingButton, Role::LifeButton,
                                 Role::PlayerPicture, Role::PinButton,     Role::LoginButton,    Role::PreviousButton,

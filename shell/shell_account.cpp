@@ -12,12 +12,9 @@ namespace nimbo::shell {
 namespace {
 
 constexpr int kUnreadFirstTickMs = 1000;
-constexpr int kDockTickMs = 1500;
+constexpr int kDockAfterAccountMs = 1500;  // DockTimer's first tick after a logout or a tray click
 
 constexpr Rect kHidden{0, 0, 0, 0};
-constexpr Rect kLoginButtonPlace{7, 28, 48, 48};
-
-Control barControl(Role role) { return {Window::MainBar, role, 0}; }
 
 }  // namespace
 
@@ -131,13 +128,13 @@ void Shell::logout() {
   settings_.remove(kUserIni);
   ui_.placeControl(barControl(Role::Avatar), kHidden);
   ui_.placeControl(barControl(Role::AvatarFrame), kHidden);
-  ui_.placeControl(barControl(Role::LoginButton), kLoginButtonPlace);
+  ui_.placeControl(barControl(Role::LoginButton), controlDesign(barControl(Role::LoginButton))->place);  // as designed
   ui_.refreshSkin(Window::MainBar);
   ui_.showWindow(Window::ProfileFrame, false);
   ui_.showWindow(Window::ProfileCard, false);
   counters_.showZeros();
   state_.pinned = 0;
-  ui_.setTimer(Timer::DockTimer, kDockTickMs);
+  ui_.setTimer(Timer::DockTimer, kDockAfterAccountMs);
 }
 
 void Shell::refreshProfile() {
@@ -161,7 +158,7 @@ void Shell::onTrayClick() {
     ui_.showWindow(Window::MainBar, true);
     ui_.showWindow(Window::CountBadge, true);
   }
-  ui_.setTimer(Timer::DockTimer, kDockTickMs);
+  ui_.setTimer(Timer::DockTimer, kDockAfterAccountMs);
 }
 
 void Shell::onMenuItem(MenuItem item) {

@@ -5,7 +5,8 @@
 // Acts through the shell's seams and the Weibo client; window thread only. Every handler that
 // asks the service stops its own timer first and restarts it afterwards, because a request keeps
 // window messages (and so timer ticks) flowing while it waits. Failures are silent: an empty or
-// unreadable answer leaves the labels as they are.
+// unreadable answer leaves the labels as they are, except the first fetch's statuses label, which
+// takes whatever the answer held, empty included.
 #pragma once
 
 #include <array>

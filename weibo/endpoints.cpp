@@ -16,8 +16,6 @@ constexpr size_t kDirectMessageLimit = 600;   // a text of this many bytes or mo
 
 const char* const kTooLongStatus = "长度超过140字(中文)";
 
-void recordUtf8(std::string_view utf8) { WeiboClient::recordError(codepage::utf8ToGbk(utf8)); }
-
 // "as an integer, above 0": leading blanks and digits, read as the script engine's parseInt did.
 bool positiveInteger(std::string_view text) {
   const size_t start = text.find_first_not_of(" \t\r\n");
@@ -70,7 +68,7 @@ WebResponse WeiboClient::endpointForUser(std::string_view path, std::string_view
                                          std::string_view screenName) {
   if (!requireCreated()) return {};
   if (userId.empty() && screenName.empty()) {
-    recordUtf8("参数为空");
+    recordErrorUtf8("参数为空");
     return {};
   }
   return endpoint(formatted(path), method, SignMode::KnownParams, QueryText().user(userId, screenName).str());
@@ -150,7 +148,7 @@ WebResponse WeiboClient::unreadCounts(int withNewStatus, std::string_view sinceI
 WebResponse WeiboClient::resetCount(int type) {
   if (!requireCreated()) return {};
   if (type < 1 || type > 4) {
-    recordUtf8("错误的type范围");
+    recordErrorUtf8("错误的type范围");
     return {};
   }
   return endpoint(formatted("statuses/reset_count."), "GET", SignMode::SortedParams,
@@ -178,7 +176,7 @@ WebResponse WeiboClient::openStatusPage(std::string_view userId, std::string_vie
 WebResponse WeiboClient::updateStatus(std::string_view status, std::string_view inReplyToStatusId) {
   if (!requireCreated()) return {};
   if (status.size() > kStatusLimit) {
-    recordUtf8(kTooLongStatus);
+    recordErrorUtf8(kTooLongStatus);
     return {};
   }
   QueryText q;
@@ -190,7 +188,7 @@ WebResponse WeiboClient::updateStatus(std::string_view status, std::string_view 
 WebResponse WeiboClient::uploadStatus(std::string_view status, const Bytes& picture) {
   if (!requireCreated()) return {};
   if (status.size() > kStatusLimit) {
-    recordUtf8(kTooLongStatus);
+    recordErrorUtf8(kTooLongStatus);
     return {};
   }
   const Text text = status.empty() ? codepage::utf8ToGbk("分享图片") : Text(status);
@@ -235,7 +233,7 @@ WebResponse WeiboClient::reply(std::string_view cid, std::string_view comment, s
                                int withoutMention) {
   if (!requireCreated()) return {};
   if (comment.size() > kStatusLimit) {
-    recordUtf8(kTooLongStatus);
+    recordErrorUtf8(kTooLongStatus);
     return {};
   }
   QueryText q;
@@ -285,7 +283,7 @@ WebResponse WeiboClient::newDirectMessage(std::string_view id, std::string_view 
                                           std::string_view screenName) {
   if (!requireCreated()) return {};
   if (text.size() >= kDirectMessageLimit) {
-    recordUtf8("长度超过299字(中文)");
+    recordErrorUtf8("长度超过299字(中文)");
     return {};
   }
   QueryText q;
@@ -321,7 +319,7 @@ WebResponse WeiboClient::showFriendship(std::string_view sourceId, std::string_v
                                         std::string_view targetId, std::string_view targetScreenName) {
   if (!requireCreated()) return {};
   if (targetId.empty() && targetScreenName.empty()) {
-    recordUtf8("参数为空");
+    recordErrorUtf8("参数为空");
     return {};
   }
   QueryText q;
@@ -345,7 +343,7 @@ WebResponse WeiboClient::uploadProfileImage(const Bytes& picture) {
 WebResponse WeiboClient::uploadUrlText(std::string_view status, std::string_view picId, std::string_view url) {
   if (!requireCreated()) return {};
   if (picId.empty() && url.empty()) {
-    recordUtf8("参数为空");
+    recordErrorUtf8("参数为空");
     return {};
   }
   QueryText q;

@@ -14,8 +14,6 @@ Text& lastErrorText() {
   return text;
 }
 
-void recordUtf8(std::string_view utf8) { WeiboClient::recordError(codepage::utf8ToGbk(utf8)); }
-
 }  // namespace
 
 WeiboClient::WeiboClient(std::shared_ptr<HttpExchanger> exchanger)
@@ -24,16 +22,18 @@ WeiboClient::WeiboClient(std::shared_ptr<HttpExchanger> exchanger)
 const Text& WeiboClient::lastError() { return lastErrorText(); }
 void WeiboClient::recordError(Text text) { lastErrorText() = std::move(text); }
 
+void WeiboClient::recordErrorUtf8(std::string_view utf8) { recordError(codepage::utf8ToGbk(utf8)); }
+
 bool WeiboClient::requireCreated() {
   if (created_) return true;
-  recordUtf8("您未创建SDK");
+  recordErrorUtf8("您未创建SDK");
   return false;
 }
 
 bool WeiboClient::requireLoggedIn() {
   if (!requireCreated()) return false;
   if (loginState_ == 2) return true;
-  recordUtf8("您未登陆Oauth");
+  recordErrorUtf8("您未登陆Oauth");
   return false;
 }
 
@@ -79,7 +79,7 @@ WebResponse WeiboClient::requestAuthorization(bool noBrowser, bool again) {
   if (!requireCreated()) return {};
   if (loginState_ == 1 && !again) return {{}, authorizationUrl_};
   if (loginState_ == 2) {
-    recordUtf8("您已登陆/已获取授权 请注销后再登陆");
+    recordErrorUtf8("您已登陆/已获取授权 请注销后再登陆");
     return {};
   }
   // A request token is sought with the consumer secret alone.
@@ -102,7 +102,7 @@ bool WeiboClient::fetchAccessToken(std::string_view verifier) {
   if (!requireCreated()) return false;
   // State 0 has no request token to trade; it is refused with the same text as state 2.
   if (loginState_ != 1) {
-    recordUtf8("您已登陆 请注销后再登陆");
+    recordErrorUtf8("您已登陆 请注销后再登陆");
     return false;
   }
   armSigner();

@@ -148,6 +148,8 @@ class WeiboClient {
   // The process-wide last error: replaced by every failure that records a text, never cleared.
   static const Text& lastError();
   static void recordError(Text text);
+  // The same for a text written in this program's (UTF-8) sources.
+  static void recordErrorUtf8(std::string_view utf8);
 
   // Tests replace how the authorisation page is opened.
   void setBrowserOpener(std::function<void(const Text&)> opener) { openBrowser_ = std::move(opener); }

@@ -3,14 +3,10 @@
 #include <windows.h>
 #include <shellapi.h>
 
+#include "platform/win32/wide_text.h"
 #include "shell/win32/win32_ui.h"
 
 namespace nimbo::shell::win32 {
-namespace {
-
-std::wstring fromAscii(std::string_view s) { return wide(Text(s)); }
-
-}  // namespace
 
 std::filesystem::path runDirectory() {
   std::wstring path(MAX_PATH, L'\0');
@@ -28,13 +24,13 @@ std::filesystem::path runDirectory() {
 
 std::wstring IniSettings::pathOf(std::string_view file) const {
   const std::wstring dir = directory_.wstring();
-  return dir + (file == kUserIni ? L"/" : L"\\") + fromAscii(file);
+  return dir + (file == kUserIni ? L"/" : L"\\") + nimbo::win32::wideFromGbk(file);
 }
 
 Text IniSettings::read(std::string_view file, std::string_view section, std::string_view key) {
   std::wstring buffer(1024, L'\0');
   for (;;) {
-    const DWORD n = GetPrivateProfileStringW(fromAscii(section).c_str(), fromAscii(key).c_str(), L"", buffer.data(),
+    const DWORD n = GetPrivateProfileStringW(nimbo::win32::wideFromGbk(section).c_str(), nimbo::win32::wideFromGbk(key).c_str(), L"", buffer.data(),
                                              static_cast<DWORD>(buffer.size()), pathOf(file).c_str());
     if (n + 1 < buffer.size() || buffer.size() > (1u << 20)) {
       buffer.resize(n);
@@ -45,7 +41,7 @@ Text IniSettings::read(std::string_view file, std::string_view section, std::str
 }
 
 bool IniSettings::write(std::string_view file, std::string_view section, std::string_view key, const Text& value) {
-  return WritePrivateProfileStringW(fromAscii(section).c_str(), fromAscii(key).c_str(), wide(value).c_str(),
+  return WritePrivateProfileStringW(nimbo::win32::wideFromGbk(section).c_str(), nimbo::win32::wideFromGbk(key).c_str(), wide(value).c_str(),
                                     pathOf(file).c_str()) != FALSE;
 }
 

@@ -12,6 +12,7 @@
 
 #include "apps/tarn/artwork.h"
 #include "platform/codepage.h"
+#include "platform/win32/wide_text.h"
 #include "platform/win32/window_base.h"
 #include "shell/win32/browser_host.h"
 #include "shell/win32/ping.h"
@@ -199,12 +200,9 @@ std::wstring windowClassName(Window window) {
   return L"Nimbo" + fromUtf8(windowName(window));
 }
 
-std::wstring wide(const Text& gbkText) {
-  const std::u16string w = codepage::gbkToUtf16(gbkText);
-  return std::wstring(w.begin(), w.end());
-}
+std::wstring wide(const Text& gbkText) { return nimbo::win32::wideFromGbk(gbkText); }
 
-Text narrow(const std::wstring& text) { return codepage::utf16ToGbk(std::u16string(text.begin(), text.end())); }
+Text narrow(const std::wstring& text) { return nimbo::win32::gbkFromWide(text); }
 
 // ---- window classes ----
 
@@ -397,6 +395,9 @@ void Win32Ui::startToolkit() {
   }
   toolkit::AnimatedPicture::startModule();
   toolkit::SkinFrame::startModule(art(IDR_FRAME_ATLAS));
+  // Every browser window's frame is black; the colour is shared by all frames, and setting it
+  // repaints every frame there is, so it is set once.
+  toolkit::SkinFrame().setSkinColour(0);
 }
 
 void Win32Ui::setShell(Shell* shell) {
@@ -606,10 +607,9 @@ void Win32Ui::skinWindow(Window window) {
   ws.skinned = true;
   if (isBrowserWindow(window)) {
     // Banner, no status strip, minimise, maximise/restore, help and main menu, no edge sizing,
-    // black. Help and main menu share the channel; WebWindow's have nothing to share and do
+    // black (set once for all frames, in startToolkit). Help and main menu share the channel; WebWindow's have nothing to share and do
     // nothing.
     toolkit::SkinFrame frame;
-    frame.setSkinColour(0);
     frame.attach(h, kFrameBanner, 0, true, true, true, true, false);
     if (window != Window::WebWindow) {
       frame.setHelpRoutine(h, &shareFromFrame);
@@ -710,11 +710,14 @@ void Win32Ui::showWindow(Window window, bool show) {
     return;
   }
   // Browser windows come forward like any program window; the bar's pop-ups never take the focus.
-  const bool first = !IsWindowVisible(h) && window == Window::MainBar;
+  const bool wasVisible = IsWindowVisible(h) != FALSE;
+  const bool first = !wasVisible && window == Window::MainBar;
   if (!ws.skinned) skinWindow(window);
   ShowWindow(h, isBrowserWindow(window) ? SW_SHOW : SW_SHOWNOACTIVATE);
-  // Composed once it is visible: Wine drops what a hidden layered window was given.
-  compose(window);
+  // Composed once it is visible: Wine drops what a hidden layered window was given. A window that
+  // already was visible is composed by every change itself (the shell shows a hovered panel
+  // again on every mouse move).
+  if (!wasVisible) compose(window);
   // The bar paints with its controls at once, not after the rest of the start-up sequence.
   if (first) {
     RedrawWindow(h, nullptr, nullptr, RDW_UPDATENOW | RDW_ALLCHILDREN);

@@ -153,9 +153,8 @@ printf '[config]\r\nuid=12345\r\nsina_token=t0ken\r\nsina_secret=s3cret\r\n' >"$
 cp "$inst/config.ini" "$inst/user.ini" "$work/"
 rm -f "$desktop"  # the user took the desktop shortcut away: the upgrade must not bring it back
 nimbo_start_devserver "$release"
-control() { curl -s -o /dev/null -X POST -d "${2:-}" "$NIMBO_DEVSERVER/_control/$1"; }
 # The updater's download stops after 100000 bytes and hangs there.
-control faults '{"path": "/update/tarn.exe", "drop_after_bytes": 100000, "stall": true, "stall_seconds": 120}'
+nimbo_devserver_control POST faults '{"path": "/update/tarn.exe", "drop_after_bytes": 100000, "stall": true, "stall_seconds": 120}' >/dev/null
 NIMBO_SERVER_ROOT=$NIMBO_DEVSERVER "$WINE" "$inst_win\\update.exe" >>"$work/update.log" 2>&1 </dev/null &
 updating=$!
 downloading() { [ "$(stat -c %s "$inst/tarn.exe.tmp" 2>/dev/null || echo 0)" -ge 100000 ]; }
@@ -163,7 +162,7 @@ expect "update.exe of 0.9.0 is downloading" wait_until 30 downloading
 expect "the silent upgrade ends with 0" install "$release/NimboSetup-$version.exe"
 expect "the running old tarn.exe was ended" wait_until 15 not_running "$old_tarn"
 expect "the downloading update.exe was ended" wait_until 15 not_running "$updating"
-control faults/clear
+nimbo_devserver_control POST faults/clear >/dev/null
 expect "tarn.exe is replaced by the release's" cmp -s "$inst/tarn.exe" "$release/update/tarn.exe"
 expect "update.exe is the release's" cmp -s "$inst/update.exe" "$bin/update.exe"
 expect "the local manifest records $version" attr_is "$inst/gengxin.xml" Ver "$version"

@@ -49,15 +49,8 @@ expect() {
   shift
   if "$@"; then printf '  ok    %s\n' "$what"; else printf '  FAIL  %s\n' "$what"; failures=$((failures + 1)); fi
 }
-ctl() {  # ctl METHOD PATH: devserver's control interface
-  /usr/bin/python3 - "$1" "$NIMBO_DEVSERVER/_control/$2" <<'PY'
-import sys, urllib.request
-req = urllib.request.Request(sys.argv[2], method=sys.argv[1], data=b"" if sys.argv[1] == "POST" else None)
-print(urllib.request.urlopen(req, timeout=10).read().decode())
-PY
-}
 hits() {  # hits PATH: how often devserver served PATH
-  ctl GET hits | /usr/bin/python3 -c 'import json,sys; print(json.load(sys.stdin).get(sys.argv[1], 0))' "$1"
+  nimbo_devserver_control GET hits | /usr/bin/python3 -c 'import json,sys; print(json.load(sys.stdin).get(sys.argv[1], 0))' "$1"
 }
 # A jump followed by a one-pixel move: Wine sees the pointer only when it moves.
 mouse() {
@@ -110,7 +103,7 @@ timeout 30 "$WINE" reg add 'HKCU\Software\Wine\WineBrowser' /v Browsers /t REG_S
 
 # tarn alone in its folder: no update.exe beside it, so its update check starts nothing here.
 cp "$tarn_exe" "$work/run/tarn.exe"
-ctl POST requests/clear >/dev/null
+nimbo_devserver_control POST requests/clear >/dev/null
 mouse 640 900
 NIMBO_SERVER_ROOT="$NIMBO_DEVSERVER" NIMBO_CHANNEL_ROOT="$NIMBO_DEVSERVER" \
   NIMBO_WEIBO_SHARE_ROOT="$NIMBO_DEVSERVER/share" timeout 300 "$WINE" "$work/run/tarn.exe" >"$work/tarn.out" 2>&1 &

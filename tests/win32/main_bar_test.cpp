@@ -95,14 +95,18 @@ TEST(TarnProgram, ASecondStartBringsTheRunningBarBack) {
 
   Process second;
   ASSERT_TRUE(second.start(NIMBO_TARN_EXE));
-  EXPECT_EQ(second.waitExit(10000), 0u);
+  // While it runs, the second start never shows a bar of its own.
+  bool secondBar = false;
+  for (int i = 0; i < 500 && WaitForSingleObject(second.pi.hProcess, 20) == WAIT_TIMEOUT; ++i)
+    secondBar = secondBar || findBar(second.pi.dwProcessId) != nullptr;
+  EXPECT_FALSE(secondBar) << "the second start made a bar";
+  EXPECT_EQ(second.waitExit(0), 0u);
   bool back = false;
   for (int i = 0; i < 100 && !back; ++i) {
     Sleep(50);
     back = IsWindowVisible(bar) != FALSE;
   }
   EXPECT_TRUE(back) << "the running bar did not come back";
-  EXPECT_EQ(findBar(second.pi.dwProcessId), nullptr);
 
   PostMessageW(bar, WM_CLOSE, 0, 0);
   EXPECT_EQ(first.waitExit(10000), 0u);

@@ -464,7 +464,9 @@ TEST_F(ShellFront, PanelsAndPopUpsAreLayeredImageWindowsAndTheBadgeIsColourKeyed
   for (Window w : {Window::MainBar, Window::MusicPanel, Window::VideoPanel, Window::ShoppingPanel, Window::LifePanel,
                    Window::ProfileFrame, Window::ExitConfirm, Window::SettingsWindow, Window::ToastWindow}) {
     const bool shown = IsWindowVisible(ui->hwnd(w)) != FALSE;
-    if (!shown) EXPECT_FALSE(GetWindowLongPtrW(ui->hwnd(w), GWL_EXSTYLE) & WS_EX_LAYERED) << windowName(w);
+    if (!shown) {
+      EXPECT_FALSE(GetWindowLongPtrW(ui->hwnd(w), GWL_EXSTYLE) & WS_EX_LAYERED) << windowName(w);
+    }
     ui->showWindow(w, true);
     const LONG_PTR ex = GetWindowLongPtrW(ui->hwnd(w), GWL_EXSTYLE);
     EXPECT_TRUE(ex & WS_EX_LAYERED) << windowName(w);
@@ -561,7 +563,9 @@ TEST_F(ShellFront, BrowserWindowsWearTheSkinnedFrameWithTheShareButtons) {
         SendMessageW(h, WM_LBUTTONUP, 0, centre);
       }
       ASSERT_EQ(desktop.opened.size(), row.shares ? 1u : 0u) << row.what << " button " << id;
-      if (row.shares) EXPECT_NE(desktop.opened[0].find("share.php"), std::string::npos) << desktop.opened[0];
+      if (row.shares) {
+        EXPECT_NE(desktop.opened[0].find("share.php"), std::string::npos) << desktop.opened[0];
+      }
     }
   }
 }

@@ -2,6 +2,8 @@
 
 #include <objidl.h>
 
+#include "tests/win32/message_pump.h"
+
 namespace nimbo::toolkit::test {
 
 UniqueImage splitImage(int w, int h, Gdiplus::ARGB left, Gdiplus::ARGB right) {
@@ -98,17 +100,7 @@ std::string gifBytes(int w, int h, const std::vector<int>& delays) {
   return out;
 }
 
-void pump(int ms) {
-  const DWORD until = GetTickCount() + static_cast<DWORD>(ms);
-  do {
-    MSG msg;
-    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
-      TranslateMessage(&msg);
-      DispatchMessageW(&msg);
-    }
-    if (ms > 0) Sleep(5);
-  } while (static_cast<int>(until - GetTickCount()) > 0);
-}
+void pump(int ms) { nimbo::test::pump(static_cast<DWORD>(ms > 0 ? ms : 0)); }
 
 HostWindow::HostWindow(int x, int y, int w, int h, COLORREF background, DWORD exStyle) {
   static const bool registered = [] {
