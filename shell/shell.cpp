@@ -53,7 +53,7 @@ Shell::Shell(Ui& ui, SettingsFiles& settings, Desktop& desktop, ShellConfig conf
       config_(std::move(config)),
       client_(std::move(exchanger)),
       counters_({ui_, settings_, desktop_, client_, [this](const Text& text) { showMessage(text); },
-                 [this] { return state_.userId; }, config_.weiboWebSite}) {}
+                 [this] { return state_.userId; }, [this] { return state_.signedIn; }, config_.weiboWebSite}) {}
 
 Rect Shell::bar() const { return ui_.windowRect(Window::MainBar); }
 

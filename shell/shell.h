@@ -45,6 +45,7 @@ struct ShellState {
   Text sharePicture;
   int toastTicks = 0;
   Text userId, accessToken, accessSecret;  // the account corner
+  bool signedIn = false;                   // the counters' timers may run
   Bytes avatar;                            // the account corner
   Text lastMediaUrl;
   Text lastLifeLink;  // the last status text LifeWindow's browser reported

@@ -101,6 +101,7 @@ void Shell::signIn() {
   ui_.placeControl(barControl(Role::AvatarFrame), kAvatarFrameShown);
   ui_.refreshSkin(Window::MainBar);
   counters_.firstFetch();                                   // 15.
+  state_.signedIn = true;
   ui_.setTimer(Timer::UnreadTimer, kUnreadFirstTickMs);     // 16.
   ui_.setTimer(Timer::StatusTimer, UnreadCounters::kStatusIntervalMs);
   // 17. The token and its secret are stored protected for this Windows user only.
@@ -123,6 +124,7 @@ void Shell::showProfile(const weibo::UserProfile& profile) {
 
 void Shell::logout() {
   state_.pinned = 1;
+  state_.signedIn = false;
   ui_.setTimer(Timer::StatusTimer, 0);
   ui_.setTimer(Timer::UnreadTimer, 0);
   settings_.remove(kUserIni);

@@ -87,6 +87,8 @@ void UnreadCounters::click(CountRow row) {
     texts[static_cast<size_t>(row)] = "0";
     recolour(texts);
   }
+  // Signed out, a click starts nothing: the polls would go on with the old account's token.
+  if (!d_.signedIn()) return;
   if (row == CountRow::Statuses) {
     d_.ui.setTimer(Timer::TimelineResetTimer, kTimelineResetMs);
     d_.ui.setTimer(Timer::StatusTimer, kStatusIntervalMs);

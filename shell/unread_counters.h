@@ -31,6 +31,7 @@ class UnreadCounters {
     weibo::WeiboClient& client;
     std::function<void(const Text&)> showMessage;  // the notice strip
     std::function<Text()> userId;                  // of the signed-in account
+    std::function<bool()> signedIn;                // between a successful sign-in and logout
     Text webSite;                                  // the Weibo web site, without a trailing "/"
   };
   // StatusTimer's period: the new-status check and the profile refresh share it.

@@ -190,6 +190,11 @@ TEST_F(Account, LogoutForgetsTheUserAndTheTimersStop) {
   EXPECT_EQ(rig.ui.interval(Timer::StatusTimer), 0);
   for (int row = 0; row < 5; ++row) EXPECT_EQ(rig.ui.text({Window::CountBadge, Role::CountLabel, row}), "0");
   EXPECT_FALSE(rig.ui.visible(Window::ProfileCard));
+  // The badge stays on the bar: clicking it signed out starts no polls for the old account.
+  for (int row = 0; row < 5; ++row) press(Window::CountBadge, Role::CountCaption, row);
+  EXPECT_EQ(rig.ui.interval(Timer::UnreadTimer), 0);
+  EXPECT_EQ(rig.ui.interval(Timer::StatusTimer), 0);
+  EXPECT_EQ(rig.ui.interval(Timer::TimelineResetTimer), 0);
 }
 
 TEST_F(Account, SignedInTimersPollCountersAndRefreshTheProfile) {

@@ -34,8 +34,9 @@ struct Counters : ::testing::Test {
   std::shared_ptr<nimbo::test::AnsweringExchanger> wire = std::make_shared<nimbo::test::AnsweringExchanger>();
   weibo::WeiboClient client{wire};
   std::vector<Text> messages;
+  bool signedIn = true;
   UnreadCounters counters{{ui, settings, desktop, client, [this](const Text& m) { messages.push_back(m); },
-                           [] { return Text("1904178193"); }, "http://weibo.test"}};
+                           [] { return Text("1904178193"); }, [this] { return signedIn; }, "http://weibo.test"}};
 
   void SetUp() override {
     ui.addControls(Window::CountBadge);
@@ -174,6 +175,26 @@ TEST_F(Counters, ClicksOpenTheirPagesOnlyWhenThereIsSomethingToSee) {
   const auto t = [](Timer timer, int ms) { return "timer " + std::to_string(static_cast<int>(timer)) + " " + std::to_string(ms); };
   EXPECT_EQ(timerLog(), (std::vector<std::string>{t(Timer::StatusTimer, 0), t(Timer::TimelineResetTimer, 40000),
                                                   t(Timer::StatusTimer, 60000)}));
+}
+
+// After logout the client still holds the old token: a click on the (zeroed) badge must not
+// start polls that would fetch and announce that account's counts again.
+TEST_F(Counters, SignedOutAClickStopsItsTimersAndStartsNone) {
+  signedIn = false;
+  const auto t = [](Timer timer, int ms) { return "timer " + std::to_string(static_cast<int>(timer)) + " " + std::to_string(ms); };
+  const struct {
+    CountRow row;
+    Timer stopped;
+  } rows[] = {{CountRow::Statuses, Timer::StatusTimer}, {CountRow::Followers, Timer::UnreadTimer},
+              {CountRow::Comments, Timer::UnreadTimer}, {CountRow::DirectMessages, Timer::UnreadTimer},
+              {CountRow::Mentions, Timer::UnreadTimer}};
+  for (const auto& row : rows) {
+    ui.log.clear();
+    counters.click(row.row);
+    EXPECT_EQ(timerLog(), (std::vector<std::string>{t(row.stopped, 0)})) << static_cast<int>(row.row);
+  }
+  EXPECT_TRUE(desktop.opened.empty());
+  EXPECT_TRUE(wire->sent.empty());
 }
 
 TEST_F(Counters, TimelineResetAsksForOneStatus) {
