@@ -1,6 +1,7 @@
 // The updater's Win32 system seam against the real system: WinINet against devserver (with its
-// faults), the file functions in a temporary program folder, BCrypt with a signature made by
-// OpenSSL, and processes started from copies of this very executable.
+// faults), the file functions in a temporary program folder, the verified file's locked handle,
+// BCrypt with a signature made by OpenSSL, version resources, the per-folder claim, and processes
+// started from copies of this very executable (ended by full path only, watched for their bar).
 //
 // devserver is found through two environment variables; the tests that need it are skipped
 // without them:
@@ -23,13 +24,18 @@
 
 #include "platform/codepage.h"
 #include "platform/files.h"
+#include "shell/win32/win32_ui.h"
 #include "tests/win32/devserver_client.h"
+#include "updater/http_answer.h"
 #include "updater/win32/win32_updater_system.h"
 
 namespace {
 
 using nimbo::updater::Answer;
 using nimbo::updater::DownloadEnd;
+using nimbo::updater::FileDigest;
+using nimbo::updater::parseContentLength;
+using nimbo::updater::parseContentRange;
 using nimbo::updater::Sha256;
 using nimbo::updater::Signature;
 using nimbo::updater::win32::PublicKey;
@@ -77,6 +83,12 @@ std::string pattern(std::size_t size) {
   std::string bytes(size, '\0');
   for (std::size_t i = 0; i < size; ++i) bytes[i] = static_cast<char>((i * 31 + (i >> 8)) & 0xFF);
   return bytes;
+}
+
+Sha256 fromHex(const char* hex) {
+  Sha256 out{};
+  for (std::size_t i = 0; i < out.size(); ++i) out[i] = static_cast<unsigned char>(std::stoi(std::string(hex + 2 * i, 2), nullptr, 16));
+  return out;
 }
 
 std::wstring ownExecutable() {
@@ -143,6 +155,7 @@ const char* endName(DownloadEnd end) {
     case DownloadEnd::Refused: return "Refused";
     case DownloadEnd::Broken: return "Broken";
     case DownloadEnd::Complete: return "Complete";
+    case DownloadEnd::TimedOut: return "TimedOut";
   }
   return "?";
 }
@@ -189,10 +202,11 @@ class DevserverTest : public ProgramFolder {
     return out;
   }
 
-  Received download(const std::string& name, std::uint64_t offset, bool acceptAnswer = true) {
+  Received download(const std::string& name, std::uint64_t offset, bool acceptAnswer = true,
+                    std::uint64_t timeoutMs = 120000) {
     Received r;
     r.end = system_->download(
-        url(name), offset,
+        url(name), offset, timeoutMs,
         [&](const Answer& a) {
           r.answers.push_back(a);
           return acceptAnswer;
@@ -238,10 +252,14 @@ TEST_F(UpdaterSystemDownload, AnswersBytesAndRequestLinesForEachOffset) {
     ASSERT_EQ(r.answers.size(), 1u);
     const Answer& a = r.answers[0];
     EXPECT_EQ(a.status, row.offset == 0 ? 200 : 206);
-    EXPECT_EQ(a.contentLength, kSize - row.offset);
-    EXPECT_EQ(a.hasRange, row.offset > 0);
+    EXPECT_EQ(parseContentLength(a.contentLength.value_or("")), kSize - row.offset);
+    EXPECT_EQ(a.contentRange.has_value(), row.offset > 0);
     if (row.offset > 0) {
-      EXPECT_EQ(a.rangeStart, row.offset);
+      const auto range = parseContentRange(a.contentRange.value_or(""));
+      ASSERT_TRUE(range) << *a.contentRange;
+      EXPECT_EQ(range->first, row.offset);
+      EXPECT_EQ(range->last, kSize - 1);
+      EXPECT_EQ(range->total, kSize);
     }
     EXPECT_TRUE(r.body == file.substr(row.offset)) << "got " << r.body.size() << " bytes";
     EXPECT_LE(r.largestPiece, 10240u);
@@ -296,7 +314,8 @@ TEST_F(UpdaterSystemDownload, OffsetAtOrPastTheEndIs416AndARefusedAnswerEndsTheE
     EXPECT_EQ(r.end, DownloadEnd::Refused) << endName(r.end);
     ASSERT_EQ(r.answers.size(), 1u);
     EXPECT_EQ(r.answers[0].status, 416);
-    EXPECT_FALSE(r.answers[0].hasRange);  // "bytes */5000" names no start
+    EXPECT_EQ(r.answers[0].contentRange, std::optional<std::string>("bytes */5000"));
+    EXPECT_FALSE(parseContentRange(r.answers[0].contentRange.value_or("")));  // names no start
     EXPECT_EQ(r.pieces, 0u);
   }
 }
@@ -319,10 +338,9 @@ TEST_F(UpdaterSystemDownload, DroppedConnectionDeliversTheBytesBeforeTheDrop) {
     fault(name, "\"drop_after_bytes\": " + std::to_string(row.dropAfter) + ", \"abort\": " + (row.reset ? "true" : "false"));
     const Received r = download(name, row.offset);
     ASSERT_EQ(r.answers.size(), 1u);
-    EXPECT_EQ(r.answers[0].contentLength, kSize - row.offset);
+    EXPECT_EQ(parseContentLength(r.answers[0].contentLength.value_or("")), kSize - row.offset);
     EXPECT_TRUE(r.body == file.substr(row.offset, row.dropAfter)) << "got " << r.body.size() << " bytes";
-    EXPECT_TRUE(r.end == DownloadEnd::Broken ||
-                (r.end == DownloadEnd::Complete && r.body.size() < r.answers[0].contentLength))
+    EXPECT_TRUE(r.end == DownloadEnd::Broken || (r.end == DownloadEnd::Complete && r.body.size() < kSize - row.offset))
         << endName(r.end);
     std::printf("[ wine     ] drop after %zu bytes (%s): %s with %zu bytes\n", row.dropAfter,
                 row.reset ? "reset" : "close", endName(r.end), r.body.size());
@@ -374,6 +392,32 @@ TEST_F(UpdaterSystemDownload, StopEndsABlockedExchangeWithinMoments) {
     if (row.stopAfterMs < 0) {
       EXPECT_TRUE(requestHeaders(name).empty()) << "a stopped updater sends nothing";
     }
+  }
+}
+
+// The time given to an exchange ends it, whether the server trickles, stalls or never answers.
+TEST_F(UpdaterSystemDownload, TimeRunningOutEndsTheExchange) {
+  struct Row {
+    const char* what;
+    const char* fault;
+    DownloadEnd end;
+  };
+  const Row rows[] = {
+      {"trickle of 2000 bytes a second", "\"bytes_per_second\": 2000", DownloadEnd::TimedOut},
+      {"stall after the headers", "\"stall\": true", DownloadEnd::TimedOut},
+      {"no status line for 30 s", "\"delay_seconds\": 30", DownloadEnd::TimedOut},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    const std::string name = publish(pattern(200000));
+    fault(name, row.fault);
+    const ULONGLONG began = GetTickCount64();
+    const Received r = download(name, 0, true, 1500);
+    const ULONGLONG took = GetTickCount64() - began;
+    EXPECT_EQ(r.end, row.end) << endName(r.end);
+    EXPECT_GE(took, 1400u);
+    EXPECT_LT(took, 3000u);
+    EXPECT_LT(r.body.size(), 200000u);
   }
 }
 
@@ -448,6 +492,70 @@ TEST_F(UpdaterSystemFiles, ReplaceFileLeavesEitherTheOldOrTheNewFile) {
   }
 }
 
+TEST_F(UpdaterSystemFiles, RenameFileNeverReplaces) {
+  writeAll(folder_ / "a", "a");
+  writeAll(folder_ / "b", "b");
+  EXPECT_FALSE(system_->renameFile("a", "b"));
+  EXPECT_EQ(readAll(folder_ / "b"), "b");
+  EXPECT_TRUE(system_->renameFile("a", "c"));
+  EXPECT_EQ(readAll(folder_ / "c"), "a");
+  EXPECT_FALSE(fs::exists(folder_ / "a"));
+  EXPECT_FALSE(system_->renameFile("missing", "d"));
+}
+
+// Between the hash and the rename nobody can write, delete or move the file, and the rename moves
+// the very file that was hashed. (Under Wine as on Windows.)
+TEST_F(UpdaterSystemFiles, TheVerifiedFileIsLockedAndRenamedThroughItsHandle) {
+  const std::string content = pattern(200000);
+  writeAll(folder_ / "tarn.exe.tmp", content);
+  const std::optional<FileDigest> digest = system_->openVerified("tarn.exe.tmp");
+  ASSERT_TRUE(digest);
+  EXPECT_EQ(digest->size, content.size());
+  EXPECT_TRUE(digest->sha256 == fromHex("9dd3bc1b9376015e4c5c149f6321984ccf13f551f9263d22edcd3b2670baa25a"));
+  const fs::path partial = folder_ / "tarn.exe.tmp";
+  UniqueFile writer(CreateFileW(partial.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                nullptr, OPEN_EXISTING, 0, nullptr));
+  EXPECT_FALSE(writer) << "opened for writing while verified";
+  UniqueFile reader(CreateFileW(partial.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                nullptr, OPEN_EXISTING, 0, nullptr));
+  EXPECT_TRUE(reader) << "others may still read it";
+  reader.reset();
+  EXPECT_FALSE(MoveFileExW(partial.c_str(), (folder_ / L"elsewhere").c_str(), 0)) << "moved by name while verified";
+  EXPECT_FALSE(DeleteFileW(partial.c_str())) << "deleted while verified";
+  writeAll(folder_ / "tarn.exe", "in the way");
+  EXPECT_FALSE(system_->renameVerified("tarn.exe")) << "a rename through the handle never replaces";
+  fs::remove(folder_ / "tarn.exe");
+  ASSERT_TRUE(system_->renameVerified("tarn.exe"));
+  system_->closeVerified();
+  EXPECT_TRUE(readAll(folder_ / "tarn.exe") == content);
+  EXPECT_FALSE(fs::exists(partial));
+  EXPECT_FALSE(system_->openVerified("missing"));
+  EXPECT_FALSE(system_->renameVerified("x")) << "nothing open";
+}
+
+TEST_F(UpdaterSystemFiles, ProgramVersionIsTheVersionResource) {
+  ASSERT_TRUE(CopyFileW((fs::path(ownExecutable()).parent_path() / NIMBO_TARN_EXE).c_str(), (folder_ / L"tarn.exe").c_str(),
+                        FALSE));
+  EXPECT_EQ(system_->programVersion("tarn.exe"), std::optional<std::string>("1.0.0.0"));
+  writeAll(folder_ / "plain.exe", "MZ not a program");
+  EXPECT_FALSE(system_->programVersion("plain.exe"));
+  EXPECT_FALSE(system_->programVersion("missing.exe"));
+}
+
+TEST_F(UpdaterSystemFiles, OneUpdaterPerFolder) {
+  ASSERT_TRUE(system_->claimUpdater());
+  EXPECT_TRUE(system_->claimUpdater()) << "a claim it holds";
+  Win32UpdaterSystem second(folder_, nullptr, nullptr, PublicKey{});
+  EXPECT_FALSE(second.claimUpdater());
+  Win32UpdaterSystem sameFolderOtherSpelling(folder_ / L"sub" / L"..", nullptr, nullptr, PublicKey{});
+  fs::create_directory(folder_ / "sub");
+  EXPECT_FALSE(sameFolderOtherSpelling.claimUpdater());
+  Win32UpdaterSystem otherFolder(folder_ / L"sub", nullptr, nullptr, PublicKey{});
+  EXPECT_TRUE(otherFolder.claimUpdater());
+  system_.reset();
+  EXPECT_TRUE(second.claimUpdater()) << "free again once the first one is gone";
+}
+
 TEST_F(UpdaterSystemFiles, OpenPartialCutsOrAppends) {
   struct Row {
     std::optional<std::string> before;
@@ -501,14 +609,8 @@ TEST_F(UpdaterSystemFiles, GbkNamesAreFilesInTheProgramFolder) {
   EXPECT_EQ(system_->readFile("empty"), std::optional<nimbo::Bytes>(""));
 }
 
-Sha256 fromHex(const char* hex) {
-  Sha256 out{};
-  for (std::size_t i = 0; i < out.size(); ++i) out[i] = static_cast<unsigned char>(std::stoi(std::string(hex + 2 * i, 2), nullptr, 16));
-  return out;
-}
-
 // Vectors from sha256sum; the long file spans several read chunks.
-TEST_F(UpdaterSystemFiles, Sha256OfKnownFiles) {
+TEST_F(UpdaterSystemFiles, VerifiedDigestOfKnownFiles) {
   struct Row {
     std::string content;
     const char* hex;
@@ -521,11 +623,12 @@ TEST_F(UpdaterSystemFiles, Sha256OfKnownFiles) {
   for (const Row& row : rows) {
     SCOPED_TRACE(std::to_string(row.content.size()) + " bytes");
     writeAll(folder_ / "f.bin", row.content);
-    const std::optional<Sha256> digest = system_->sha256("f.bin");
+    const std::optional<FileDigest> digest = system_->openVerified("f.bin");
+    system_->closeVerified();
     ASSERT_TRUE(digest);
-    EXPECT_TRUE(*digest == fromHex(row.hex));
+    EXPECT_TRUE(digest->sha256 == fromHex(row.hex));
+    EXPECT_EQ(digest->size, row.content.size());
   }
-  EXPECT_FALSE(system_->sha256("missing.bin"));
 }
 
 // --- signature ---------------------------------------------------------------------------------
@@ -537,9 +640,7 @@ constexpr PublicKey kKey = {
     0x74, 0x50, 0x06, 0x99, 0x2a, 0x48, 0xac, 0x24, 0x57, 0xc4, 0x9d, 0xed, 0x55, 0x3b, 0x59, 0x9c,
     0x32, 0xba, 0x56, 0xe9, 0x12, 0x26, 0x9b, 0x14, 0xdf, 0x44, 0x63, 0x5b, 0x47, 0xc3, 0xe4, 0xa2,
     0x01, 0x35, 0x20, 0x31, 0x96, 0xe1, 0x25, 0x31, 0xb9, 0xfc, 0xf5, 0x13, 0x5d, 0x38, 0xe4, 0x6b};
-constexpr Sha256 kDigest = {0x2e, 0x81, 0x4d, 0x5c, 0xf1, 0x52, 0x55, 0x4a, 0x4d, 0x14, 0x3b,
-                            0xee, 0x17, 0xe2, 0x0a, 0xe2, 0x50, 0x00, 0xf3, 0x8a, 0x4b, 0xa7,
-                            0xd2, 0x75, 0x2a, 0x46, 0x52, 0x3e, 0x04, 0x50, 0x38, 0x86};
+constexpr char kMessage[] = "Nimbo update signature test";
 constexpr Signature kSignature = {
     0x01, 0xb3, 0xbd, 0xeb, 0x04, 0xf4, 0x9f, 0xbc, 0x12, 0xc8, 0x09, 0xec, 0x6e, 0xfe, 0xb9, 0x06,
     0x22, 0xe9, 0x5f, 0x5b, 0x40, 0xa7, 0x5d, 0xb1, 0xef, 0xf2, 0x8f, 0x2a, 0xc7, 0x6d, 0x1e, 0xf2,
@@ -550,27 +651,28 @@ TEST(UpdaterSystemSignature, AcceptsTheSignerAndNothingTampered) {
   struct Row {
     const char* what;
     PublicKey key;
-    Sha256 digest;
+    std::string message;
     Signature signature;
     bool valid;
   };
-  std::vector<Row> rows = {{"as signed", kKey, kDigest, kSignature, true}};
-  rows.push_back({"digest with one bit flipped", kKey, kDigest, kSignature, false});
-  rows.back().digest[31] ^= 0x01;
-  rows.push_back({"r with one bit flipped", kKey, kDigest, kSignature, false});
+  std::vector<Row> rows = {{"as signed", kKey, kMessage, kSignature, true}};
+  rows.push_back({"message with one bit flipped", kKey, kMessage, kSignature, false});
+  rows.back().message[3] ^= 0x01;
+  rows.push_back({"message one byte longer", kKey, std::string(kMessage) + "\n", kSignature, false});
+  rows.push_back({"r with one bit flipped", kKey, kMessage, kSignature, false});
   rows.back().signature[5] ^= 0x80;
-  rows.push_back({"s with one bit flipped", kKey, kDigest, kSignature, false});
+  rows.push_back({"s with one bit flipped", kKey, kMessage, kSignature, false});
   rows.back().signature[40] ^= 0x02;
-  rows.push_back({"r and s swapped", kKey, kDigest, kSignature, false});
+  rows.push_back({"r and s swapped", kKey, kMessage, kSignature, false});
   std::rotate(rows.back().signature.begin(), rows.back().signature.begin() + 32, rows.back().signature.end());
-  rows.push_back({"all-zero signature", kKey, kDigest, Signature{}, false});
-  rows.push_back({"another key (X changed)", kKey, kDigest, kSignature, false});
+  rows.push_back({"all-zero signature", kKey, kMessage, Signature{}, false});
+  rows.push_back({"another key (X changed)", kKey, kMessage, kSignature, false});
   rows.back().key[0] ^= 0x01;
-  rows.push_back({"no key", PublicKey{}, kDigest, kSignature, false});
+  rows.push_back({"no key", PublicKey{}, kMessage, kSignature, false});
   for (const Row& row : rows) {
     SCOPED_TRACE(row.what);
     Win32UpdaterSystem system(fs::current_path(), nullptr, nullptr, row.key);
-    EXPECT_EQ(system.verifySignature(row.digest, row.signature), row.valid);
+    EXPECT_EQ(system.verifySignature(row.message, row.signature), row.valid);
   }
 }
 
@@ -578,6 +680,31 @@ TEST(UpdaterSystemSignature, AcceptsTheSignerAndNothingTampered) {
 
 // Run only as a child, started from a copy of this executable by the tests below.
 TEST(UpdaterSystemChild, DISABLED_WaitsToBeEnded) { Sleep(60000); }
+
+TEST(UpdaterSystemChild, DISABLED_EndsAtOnce) {}
+
+// A stand-in for the bar: a visible top-level window of the bar's class, after a moment.
+TEST(UpdaterSystemChild, DISABLED_ShowsTheBar) {
+  Sleep(300);
+  WNDCLASSW wc{};
+  wc.lpfnWndProc = DefWindowProcW;
+  wc.hInstance = GetModuleHandleW(nullptr);
+  wc.lpszClassName = nimbo::updater::win32::kMainBarWindowClass;
+  RegisterClassW(&wc);
+  CreateWindowExW(WS_EX_TOOLWINDOW, wc.lpszClassName, L"", WS_POPUP | WS_VISIBLE, 0, 0, 20, 200, nullptr, nullptr,
+                  wc.hInstance, nullptr);
+  const ULONGLONG until = GetTickCount64() + 60000;
+  MSG msg;
+  while (GetTickCount64() < until) {
+    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&msg);
+    Sleep(20);
+  }
+}
+
+TEST(UpdaterSystemBar, TheBarsClassIsTheShellsOwn) {
+  static_assert(std::wstring_view(nimbo::updater::win32::kMainBarWindowClass) ==
+                std::wstring_view(nimbo::shell::win32::kMainBarClass));
+}
 
 TEST(UpdaterSystemChild, DISABLED_RecordsHowItWasStarted) {
   wchar_t directory[MAX_PATH];
@@ -599,8 +726,9 @@ class UpdaterSystemProcess : public ProgramFolder {
     EXPECT_TRUE(CopyFileW(ownExecutable().c_str(), copy.c_str(), FALSE));
     return copy;
   }
-  HANDLE startChild(const wchar_t* name, const char* test) {
-    const fs::path exe = copyOfThisProgram(name);
+  HANDLE startChild(const wchar_t* name, const char* test, const fs::path& subfolder = {}) {
+    fs::create_directories(folder_ / subfolder);
+    const fs::path exe = copyOfThisProgram((subfolder / name).c_str());
     std::wstring commandLine = L"\"" + exe.wstring() + L"\" --gtest_also_run_disabled_tests --gtest_filter=" +
                                widen(std::string(kChildFilter) + test);
     STARTUPINFOW startup{};
@@ -618,24 +746,62 @@ class UpdaterSystemProcess : public ProgramFolder {
   std::vector<UniqueKernelHandle> children_;
 };
 
-TEST_F(UpdaterSystemProcess, EndProcessEndsTheNamedProgramAndNoOther) {
-  HANDLE victim = startChild(L"victim.exe", "WaitsToBeEnded");
+// Only the copy in the updater's own folder ends: the same name elsewhere, another name, or the
+// updater itself never do.
+TEST_F(UpdaterSystemProcess, EndProgramEndsOnlyThisFoldersCopy) {
+  HANDLE victim = startChild(L"tarn.exe", "WaitsToBeEnded");
+  HANDLE sameNameElsewhere = startChild(L"tarn.exe", "WaitsToBeEnded", L"other");
   HANDLE bystander = startChild(L"bystander.exe", "WaitsToBeEnded");
-  ASSERT_TRUE(victim && bystander);
+  ASSERT_TRUE(victim && sameNameElsewhere && bystander);
   Sleep(500);
-  ASSERT_TRUE(running(victim) && running(bystander));
+  ASSERT_TRUE(running(victim) && running(sameNameElsewhere) && running(bystander));
 
-  system_->endProcess("no-such-program.exe");
-  system_->endProcess(narrow(fs::path(ownExecutable()).filename().wstring()));  // never itself
-  system_->endProcess("victim");                                                // whole names only
+  system_->endProgram("no-such-program.exe");
+  system_->endProgram(narrow(fs::path(ownExecutable()).filename().wstring()));  // never itself
+  system_->endProgram("tarn");                                                  // whole names only
   EXPECT_TRUE(running(victim));
-  EXPECT_TRUE(running(bystander));
 
-  system_->endProcess("VICTIM.EXE");
-  // Ended and gone by the time the call returns, so its file could be replaced now.
+  system_->endProgram("TARN.EXE");
+  // Ended and gone by the time the call returns, so its file could be renamed now.
   EXPECT_FALSE(running(victim));
+  EXPECT_TRUE(running(sameNameElsewhere));
   EXPECT_TRUE(running(bystander));
-  EXPECT_TRUE(DeleteFileW((folder_ / L"victim.exe").c_str())) << GetLastError();
+  EXPECT_TRUE(DeleteFileW((folder_ / L"tarn.exe").c_str())) << GetLastError();
+}
+
+// Whether a started program shows the bar: its own window within the time, nothing else.
+TEST_F(UpdaterSystemProcess, WaitForMainWindowSeesOnlyTheStartedProgramsBar) {
+  struct Row {
+    const char* child;
+    int timeoutMs;
+    bool shown;
+    ULONGLONG atMostMs;
+  };
+  const Row rows[] = {
+      {"ShowsTheBar", 20000, true, 15000},
+      {"WaitsToBeEnded", 1500, false, 4000},
+      {"EndsAtOnce", 20000, false, 15000},
+  };
+  // Another process's bar does not count.
+  HANDLE other = startChild(L"other.exe", "ShowsTheBar");
+  ASSERT_TRUE(other);
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.child);
+    copyOfThisProgram(L"tarn.exe");
+    SetEnvironmentVariableW(L"GTEST_ALSO_RUN_DISABLED_TESTS", L"1");
+    SetEnvironmentVariableW(L"GTEST_FILTER", widen(std::string(kChildFilter) + row.child).c_str());
+    const bool started = system_->startProgram("tarn.exe");
+    SetEnvironmentVariableW(L"GTEST_ALSO_RUN_DISABLED_TESTS", nullptr);
+    SetEnvironmentVariableW(L"GTEST_FILTER", nullptr);
+    ASSERT_TRUE(started);
+    const ULONGLONG began = GetTickCount64();
+    EXPECT_EQ(system_->waitForMainWindow(row.timeoutMs), row.shown);
+    EXPECT_LT(GetTickCount64() - began, row.atMostMs);
+    system_->endStartedProgram();
+    Sleep(200);
+    EXPECT_TRUE(DeleteFileW((folder_ / L"tarn.exe").c_str())) << "the started program has ended";
+  }
+  EXPECT_TRUE(running(other));
 }
 
 TEST_F(UpdaterSystemProcess, StartProgramRunsTheFileFromTheProgramFolder) {

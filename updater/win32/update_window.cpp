@@ -1,5 +1,6 @@
 #include "updater/win32/update_window.h"
 
+#include <cwchar>
 #include <filesystem>
 #include <string>
 
@@ -26,6 +27,23 @@ std::array<unsigned char, 64> builtInKey() {
   std::array<unsigned char, 64> key{};
   if (const auto decoded = parseSignature(NIMBO_UPDATE_PUBLIC_KEY)) std::copy(decoded->begin(), decoded->end(), key.begin());
   return key;
+}
+
+// A number of milliseconds from the environment, taken only when it shortens `builtIn`: tests
+// shorten the waits, and nothing can make the updater wait longer than it is built to.
+int shortenedBy(const wchar_t* variable, int builtIn) {
+  wchar_t text[16];
+  const DWORD n = GetEnvironmentVariableW(variable, text, 16);
+  if (n == 0 || n >= 16) return builtIn;
+  const unsigned long value = std::wcstoul(text, nullptr, 10);
+  return value > 0 && value < static_cast<unsigned long>(builtIn) ? static_cast<int>(value) : builtIn;
+}
+
+RetryPolicy policy() {
+  RetryPolicy policy;
+  policy.downloadDeadlineMs = shortenedBy(L"NIMBO_UPDATE_DEADLINE_MS", policy.downloadDeadlineMs);
+  policy.mainWindowWaitMs = shortenedBy(L"NIMBO_UPDATE_BAR_WAIT_MS", policy.mainWindowWaitMs);
+  return policy;
 }
 
 }  // namespace
@@ -77,7 +95,7 @@ void UpdateWindow::startWorker() {
   const HANDLE stop = stopEvent_;
   worker_ = std::thread([this, window, stop] {
     Win32UpdaterSystem system(programFolder(), window, stop, builtInKey());
-    const Outcome outcome = runUpdate(system, product::updateFolderUrl());
+    const Outcome outcome = runUpdate(system, product::updateFolderUrl(), policy());
     exitCode_ = static_cast<int>(outcome);
     PostMessageW(window, kMsgDone, static_cast<WPARAM>(outcome), 0);
   });

@@ -2,6 +2,7 @@
 
 #include <bcrypt.h>
 #include <tlhelp32.h>
+#include <winver.h>
 #include <wininet.h>
 
 #include <algorithm>
@@ -15,6 +16,7 @@
 #include "platform/files.h"
 #include "platform/win32/unique_internet.h"
 #include "platform/win32/wide_text.h"
+#include "updater/http_answer.h"
 #include "updater/win32/update_messages.h"
 
 #ifndef BCRYPT_SUCCESS
@@ -48,6 +50,10 @@ constexpr DWORD kPieceSize = 10240;
 constexpr DWORD kReadSize = 65536;
 constexpr std::size_t kMaxFetchSize = 1u << 20;
 constexpr DWORD kEndProcessWaitMs = 5000;
+// A manifest is a few hundred bytes: a minute is ample, and a trickling server cannot hold the
+// check (nor the bar's own check at start) for longer.
+constexpr std::uint64_t kFetchTimeoutMs = 60000;
+constexpr DWORD kWindowPollMs = 100;
 // Without these a server that accepts and then says nothing keeps a read blocked for as long as
 // the system's default allows; with them an attempt fails and the retry policy takes over.
 constexpr DWORD kConnectTimeoutMs = 30000;
@@ -87,37 +93,21 @@ std::optional<std::wstring> queryText(HINTERNET request, DWORD what) {
   return std::nullopt;
 }
 
-std::optional<std::uint64_t> parseNumber(std::wstring_view text) {
-  while (!text.empty() && text.front() == L' ') text.remove_prefix(1);
-  std::uint64_t value = 0;
-  std::size_t used = 0;
-  for (wchar_t c : text) {
-    if (c < L'0' || c > L'9') break;
-    if (value > (UINT64_MAX - 9) / 10) return std::nullopt;
-    value = value * 10 + static_cast<unsigned>(c - L'0');
-    ++used;
-  }
-  if (used == 0) return std::nullopt;
-  return value;
+// Header values are ASCII; anything else cannot be a number the rules accept anyway.
+std::string narrowAscii(std::wstring_view text) {
+  std::string out;
+  for (wchar_t c : text) out += c > 0 && c < 0x80 ? static_cast<char>(c) : '?';
+  return out;
 }
 
 Answer readAnswer(HINTERNET request) {
   Answer answer;
-  if (auto status = queryText(request, HTTP_QUERY_STATUS_CODE)) answer.status = static_cast<int>(parseNumber(*status).value_or(0));
-  if (auto length = queryText(request, HTTP_QUERY_CONTENT_LENGTH)) answer.contentLength = parseNumber(*length).value_or(0);
-  // "bytes N-M/T"; "bytes */T" (an unsatisfiable range) has no start.
-  if (auto range = queryText(request, HTTP_QUERY_CONTENT_RANGE)) {
-    std::wstring_view text = *range;
-    constexpr std::wstring_view kUnit = L"bytes";
-    if (text.size() > kUnit.size() && CompareStringOrdinal(text.data(), static_cast<int>(kUnit.size()), kUnit.data(),
-                                                           static_cast<int>(kUnit.size()), TRUE) == CSTR_EQUAL) {
-      text.remove_prefix(kUnit.size());
-      if (auto start = parseNumber(text)) {
-        answer.hasRange = true;
-        answer.rangeStart = *start;
-      }
-    }
+  if (auto status = queryText(request, HTTP_QUERY_STATUS_CODE)) {
+    const std::string text = narrowAscii(*status);
+    answer.status = static_cast<int>(parseContentLength(text).value_or(0) % 1000);
   }
+  if (auto length = queryText(request, HTTP_QUERY_CONTENT_LENGTH)) answer.contentLength = narrowAscii(*length);
+  if (auto range = queryText(request, HTTP_QUERY_CONTENT_RANGE)) answer.contentRange = narrowAscii(*range);
   return answer;
 }
 
@@ -140,8 +130,9 @@ std::wstring downloadHeaders(std::uint64_t offset) {
 // ends. The body passes through one buffer, whatever its size.
 class Exchange {
  public:
-  // NoAnswer when the stop came before the status (or the thread could not start), Broken after.
-  static DownloadEnd run(HANDLE stop, std::wstring url, std::wstring headers,
+  // NoAnswer when the stop came before the status (or the thread could not start), Broken after;
+  // TimedOut once `timeoutMs` have passed, whatever the server was doing.
+  static DownloadEnd run(HANDLE stop, std::wstring url, std::wstring headers, std::uint64_t timeoutMs,
                          const std::function<bool(const Answer&)>& onAnswer,
                          const std::function<bool(std::string_view)>& onPiece) {
     if (signalled(stop)) return DownloadEnd::NoAnswer;
@@ -157,12 +148,15 @@ class Exchange {
       return DownloadEnd::NoAnswer;
     }
     Exchange exchange(shared);  // from here on the reading thread is let go of on every way out
+    const ULONGLONG deadline = GetTickCount64() + timeoutMs;
 
-    if (!exchange.waitStep(stop) || !shared->opened) return DownloadEnd::NoAnswer;
+    if (const Step step = exchange.waitStep(stop, deadline); step != Step::Done || !shared->opened)
+      return step == Step::TimedOut ? DownloadEnd::TimedOut : DownloadEnd::NoAnswer;
     if (!onAnswer(shared->answer)) return DownloadEnd::Refused;
     for (;;) {
       SetEvent(shared->wake.get());
-      if (!exchange.waitStep(stop) || !shared->readOk) return DownloadEnd::Broken;
+      if (const Step step = exchange.waitStep(stop, deadline); step != Step::Done || !shared->readOk)
+        return step == Step::TimedOut ? DownloadEnd::TimedOut : DownloadEnd::Broken;
       if (shared->got == 0) return DownloadEnd::Complete;
       for (DWORD at = 0; at < shared->got; at += kPieceSize)
         if (!onPiece(std::string_view(shared->buffer + at, std::min(kPieceSize, shared->got - at)))) return DownloadEnd::Broken;
@@ -197,9 +191,16 @@ class Exchange {
   Exchange(const Exchange&) = delete;
   Exchange& operator=(const Exchange&) = delete;
 
-  bool waitStep(HANDLE stop) {
+  enum class Step { Done, Stopped, TimedOut };
+  Step waitStep(HANDLE stop, ULONGLONG deadline) {
     const HANDLE events[2] = {shared_->done.get(), stop};
-    return WaitForMultipleObjects(stop != nullptr ? 2 : 1, events, FALSE, INFINITE) == WAIT_OBJECT_0;
+    const ULONGLONG now = GetTickCount64();
+    const DWORD wait = now >= deadline ? 0 : static_cast<DWORD>(std::min<ULONGLONG>(deadline - now, INFINITE - 1));
+    switch (WaitForMultipleObjects(stop != nullptr ? 2 : 1, events, FALSE, wait)) {
+      case WAIT_OBJECT_0: return Step::Done;
+      case WAIT_TIMEOUT: return Step::TimedOut;
+      default: return Step::Stopped;
+    }
   }
 
   // Keeps `handle` where the caller can close it; null when the caller has already left.
@@ -249,6 +250,90 @@ class Exchange {
   std::shared_ptr<Shared> shared_;
 };
 
+// SHA-256 of bytes read through `file` from its start; the size read comes back in `size`.
+std::optional<Sha256> hashFile(HANDLE file, std::uint64_t& size) {
+  LARGE_INTEGER zero{};
+  if (!SetFilePointerEx(file, zero, nullptr, FILE_BEGIN)) return std::nullopt;
+  BCRYPT_ALG_HANDLE rawAlgorithm = nullptr;
+  if (!BCRYPT_SUCCESS(BCryptOpenAlgorithmProvider(&rawAlgorithm, BCRYPT_SHA256_ALGORITHM, nullptr, 0)))
+    return std::nullopt;
+  UniqueHandle<AlgorithmTraits> algorithm(rawAlgorithm);
+  BCRYPT_HASH_HANDLE rawHash = nullptr;
+  if (!BCRYPT_SUCCESS(BCryptCreateHash(algorithm.get(), &rawHash, nullptr, 0, nullptr, 0, 0))) return std::nullopt;
+  UniqueHandle<HashTraits> hash(rawHash);
+  std::vector<unsigned char> buffer(64 * 1024);
+  size = 0;
+  for (;;) {
+    DWORD got = 0;
+    if (!ReadFile(file, buffer.data(), static_cast<DWORD>(buffer.size()), &got, nullptr)) return std::nullopt;
+    if (got == 0) break;
+    size += got;
+    if (!BCRYPT_SUCCESS(BCryptHashData(hash.get(), buffer.data(), got, 0))) return std::nullopt;
+  }
+  Sha256 digest{};
+  if (!BCRYPT_SUCCESS(BCryptFinishHash(hash.get(), digest.data(), static_cast<ULONG>(digest.size()), 0)))
+    return std::nullopt;
+  return digest;
+}
+
+std::optional<Sha256> hashBytes(std::string_view bytes) {
+  BCRYPT_ALG_HANDLE rawAlgorithm = nullptr;
+  if (!BCRYPT_SUCCESS(BCryptOpenAlgorithmProvider(&rawAlgorithm, BCRYPT_SHA256_ALGORITHM, nullptr, 0)))
+    return std::nullopt;
+  UniqueHandle<AlgorithmTraits> algorithm(rawAlgorithm);
+  Sha256 digest{};
+  // BCrypt takes a non-const buffer but does not write it.
+  std::string copy(bytes);
+  if (!BCRYPT_SUCCESS(BCryptHash(algorithm.get(), nullptr, 0, reinterpret_cast<PUCHAR>(copy.data()),
+                                 static_cast<ULONG>(copy.size()), digest.data(), static_cast<ULONG>(digest.size()))))
+    return std::nullopt;
+  return digest;
+}
+
+bool sameText(const std::wstring& a, const std::wstring& b) {
+  return CompareStringOrdinal(a.c_str(), static_cast<int>(a.size()), b.c_str(), static_cast<int>(b.size()), TRUE) ==
+         CSTR_EQUAL;
+}
+
+std::wstring imagePath(HANDLE process) {
+  std::wstring path(32768, L'\0');
+  DWORD size = static_cast<DWORD>(path.size());
+  if (!QueryFullProcessImageNameW(process, 0, path.data(), &size)) return {};
+  path.resize(size);
+  return path;
+}
+
+// The full path of a file as the system spells it, so that two spellings of one path compare
+// equal (short names, "..", a relative start).
+std::wstring fullPath(const std::filesystem::path& path) {
+  std::wstring full(32768, L'\0');
+  DWORD n = GetFullPathNameW(path.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr);
+  if (n == 0 || n >= full.size()) return path.wstring();
+  full.resize(n);
+  std::wstring longer(32768, L'\0');
+  n = GetLongPathNameW(full.c_str(), longer.data(), static_cast<DWORD>(longer.size()));
+  if (n == 0 || n >= longer.size()) return full;
+  longer.resize(n);
+  return longer;
+}
+
+struct BarSearch {
+  DWORD processId;
+  bool found;
+};
+
+BOOL CALLBACK findBar(HWND window, LPARAM param) {
+  auto& search = *reinterpret_cast<BarSearch*>(param);
+  DWORD owner = 0;
+  GetWindowThreadProcessId(window, &owner);
+  if (owner != search.processId || !IsWindowVisible(window)) return TRUE;
+  wchar_t name[64];
+  const int n = GetClassNameW(window, name, 64);
+  if (n <= 0 || std::wstring_view(name, static_cast<std::size_t>(n)) != kMainBarWindowClass) return TRUE;
+  search.found = true;
+  return FALSE;
+}
+
 }  // namespace
 
 std::filesystem::path programFolder() {
@@ -265,14 +350,34 @@ std::filesystem::path Win32UpdaterSystem::pathOf(const std::string& name) const 
   return folder_ / nimbo::win32::wideFromGbk(name);
 }
 
+bool Win32UpdaterSystem::claimUpdater() {
+  if (claim_) return true;
+  // Mutex names cannot hold backslashes: the folder goes in as a hash of its upper-case path.
+  std::wstring path = fullPath(folder_);
+  CharUpperBuffW(path.data(), static_cast<DWORD>(path.size()));
+  std::uint64_t hash = 14695981039346656037ull;
+  for (wchar_t c : path) {
+    hash ^= static_cast<std::uint16_t>(c);
+    hash *= 1099511628211ull;
+  }
+  wchar_t name[64];
+  swprintf(name, 64, L"Local\\NimboUpdate-%016llx", static_cast<unsigned long long>(hash));
+  UniqueKernelHandle mutex(CreateMutexW(nullptr, TRUE, name));
+  if (!mutex || GetLastError() == ERROR_ALREADY_EXISTS) return false;
+  claim_ = std::move(mutex);
+  return true;
+}
+
+std::uint64_t Win32UpdaterSystem::nowMs() { return GetTickCount64(); }
+
 Bytes Win32UpdaterSystem::fetch(const std::string& url) {
   Bytes body;
-  std::uint64_t announced = 0;
+  std::optional<std::uint64_t> announced;
   const DownloadEnd end = Exchange::run(
-      stop_, nimbo::win32::wideFromGbk(url), {},
+      stop_, nimbo::win32::wideFromGbk(url), {}, kFetchTimeoutMs,
       [&](const Answer& answer) {
-        announced = answer.contentLength;
-        return answer.status == 200 && announced <= kMaxFetchSize;
+        if (answer.contentLength) announced = parseContentLength(*answer.contentLength);
+        return answer.status == 200 && announced.value_or(0) <= kMaxFetchSize;
       },
       [&](std::string_view piece) {
         if (body.size() + piece.size() > kMaxFetchSize) return false;
@@ -280,14 +385,14 @@ Bytes Win32UpdaterSystem::fetch(const std::string& url) {
         return true;
       });
   // A connection closed early also ends with a read of no data.
-  if (end != DownloadEnd::Complete || (announced > 0 && body.size() != announced)) return {};
+  if (end != DownloadEnd::Complete || (announced && body.size() != *announced)) return {};
   return body;
 }
 
-DownloadEnd Win32UpdaterSystem::download(const std::string& url, std::uint64_t offset,
+DownloadEnd Win32UpdaterSystem::download(const std::string& url, std::uint64_t offset, std::uint64_t timeoutMs,
                                          const std::function<bool(const Answer&)>& onAnswer,
                                          const std::function<bool(std::string_view)>& onPiece) {
-  return Exchange::run(stop_, nimbo::win32::wideFromGbk(url), downloadHeaders(offset), onAnswer, onPiece);
+  return Exchange::run(stop_, nimbo::win32::wideFromGbk(url), downloadHeaders(offset), timeoutMs, onAnswer, onPiece);
 }
 
 std::optional<Bytes> Win32UpdaterSystem::readFile(const std::string& name) {
@@ -335,12 +440,21 @@ bool Win32UpdaterSystem::appendPartial(std::string_view bytes) {
   return true;
 }
 
-void Win32UpdaterSystem::closePartial() { partial_.reset(); }
+void Win32UpdaterSystem::closePartial() {
+  // On the disk before anything is renamed: a power cut after the swap must not leave a program
+  // file of zeros behind the new name.
+  if (partial_) FlushFileBuffers(partial_.get());
+  partial_.reset();
+}
 
 bool Win32UpdaterSystem::removeFile(const std::string& name) {
   if (DeleteFileW(pathOf(name).c_str())) return true;
   const DWORD error = GetLastError();
   return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
+}
+
+bool Win32UpdaterSystem::renameFile(const std::string& from, const std::string& to) {
+  return MoveFileExW(pathOf(from).c_str(), pathOf(to).c_str(), MOVEFILE_WRITE_THROUGH) != FALSE;
 }
 
 bool Win32UpdaterSystem::replaceFile(const std::string& from, const std::string& to) {
@@ -353,32 +467,39 @@ bool Win32UpdaterSystem::writeFile(const std::string& name, std::string_view byt
   return files::replaceFileContents(pathOf(name), bytes);
 }
 
-std::optional<Sha256> Win32UpdaterSystem::sha256(const std::string& name) {
-  UniqueFile file(CreateFileW(pathOf(name).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+std::optional<FileDigest> Win32UpdaterSystem::openVerified(const std::string& name) {
+  verified_.reset();
+  UniqueFile file(CreateFileW(pathOf(name).c_str(), GENERIC_READ | DELETE, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                               FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
   if (!file) return std::nullopt;
-  BCRYPT_ALG_HANDLE rawAlgorithm = nullptr;
-  if (!BCRYPT_SUCCESS(BCryptOpenAlgorithmProvider(&rawAlgorithm, BCRYPT_SHA256_ALGORITHM, nullptr, 0)))
-    return std::nullopt;
-  UniqueHandle<AlgorithmTraits> algorithm(rawAlgorithm);
-  BCRYPT_HASH_HANDLE rawHash = nullptr;
-  if (!BCRYPT_SUCCESS(BCryptCreateHash(algorithm.get(), &rawHash, nullptr, 0, nullptr, 0, 0))) return std::nullopt;
-  UniqueHandle<HashTraits> hash(rawHash);
-  std::vector<unsigned char> buffer(64 * 1024);
-  for (;;) {
-    DWORD got = 0;
-    if (!ReadFile(file.get(), buffer.data(), static_cast<DWORD>(buffer.size()), &got, nullptr)) return std::nullopt;
-    if (got == 0) break;
-    if (!BCRYPT_SUCCESS(BCryptHashData(hash.get(), buffer.data(), got, 0))) return std::nullopt;
-  }
-  Sha256 digest{};
-  if (!BCRYPT_SUCCESS(BCryptFinishHash(hash.get(), digest.data(), static_cast<ULONG>(digest.size()), 0)))
-    return std::nullopt;
+  FileDigest digest;
+  const std::optional<Sha256> sha = hashFile(file.get(), digest.size);
+  if (!sha) return std::nullopt;
+  digest.sha256 = *sha;
+  verified_ = std::move(file);
   return digest;
 }
 
-bool Win32UpdaterSystem::verifySignature(const Sha256& digest, const Signature& signature) {
+bool Win32UpdaterSystem::renameVerified(const std::string& to) {
+  if (!verified_) return false;
+  const std::wstring target = pathOf(to).wstring();
+  // FILE_RENAME_INFO ends in the name; the structure is allocated with room for it.
+  std::vector<unsigned char> buffer(sizeof(FILE_RENAME_INFO) + (target.size() + 1) * sizeof(wchar_t));
+  auto* info = reinterpret_cast<FILE_RENAME_INFO*>(buffer.data());
+  info->ReplaceIfExists = FALSE;
+  info->RootDirectory = nullptr;
+  info->FileNameLength = static_cast<DWORD>(target.size() * sizeof(wchar_t));
+  std::copy(target.begin(), target.end(), info->FileName);
+  info->FileName[target.size()] = L'\0';
+  return SetFileInformationByHandle(verified_.get(), FileRenameInfo, info, static_cast<DWORD>(buffer.size())) != FALSE;
+}
+
+void Win32UpdaterSystem::closeVerified() { verified_.reset(); }
+
+bool Win32UpdaterSystem::verifySignature(std::string_view message, const Signature& signature) {
   if (std::all_of(key_.begin(), key_.end(), [](unsigned char b) { return b == 0; })) return false;
+  std::optional<Sha256> digest = hashBytes(message);
+  if (!digest) return false;
   BCRYPT_ALG_HANDLE rawAlgorithm = nullptr;
   if (!BCRYPT_SUCCESS(BCryptOpenAlgorithmProvider(&rawAlgorithm, BCRYPT_ECDSA_P256_ALGORITHM, nullptr, 0))) return false;
   UniqueHandle<AlgorithmTraits> algorithm(rawAlgorithm);
@@ -392,15 +513,33 @@ bool Win32UpdaterSystem::verifySignature(const Sha256& digest, const Signature& 
                                           static_cast<ULONG>(blob.size()), 0)))
     return false;
   UniqueHandle<KeyTraits> key(rawKey);
-  // BCrypt takes non-const buffers but does not write them.
-  Sha256 hashCopy = digest;
+  // BCrypt takes a non-const signature but does not write it.
   Signature signatureCopy = signature;
-  return BCryptVerifySignature(key.get(), nullptr, hashCopy.data(), static_cast<ULONG>(hashCopy.size()),
+  return BCryptVerifySignature(key.get(), nullptr, digest->data(), static_cast<ULONG>(digest->size()),
                                signatureCopy.data(), static_cast<ULONG>(signatureCopy.size()), 0) == 0;
 }
 
-void Win32UpdaterSystem::endProcess(const std::string& exeName) {
-  const std::wstring wanted = nimbo::win32::wideFromGbk(exeName);
+std::optional<std::string> Win32UpdaterSystem::programVersion(const std::string& name) {
+  const std::wstring path = pathOf(name).wstring();
+  DWORD ignored = 0;
+  const DWORD size = GetFileVersionInfoSizeW(path.c_str(), &ignored);
+  if (size == 0) return std::nullopt;
+  std::vector<unsigned char> data(size);
+  if (!GetFileVersionInfoW(path.c_str(), 0, size, data.data())) return std::nullopt;
+  VS_FIXEDFILEINFO* info = nullptr;
+  UINT length = 0;
+  if (!VerQueryValueW(data.data(), L"\\", reinterpret_cast<void**>(&info), &length) || info == nullptr ||
+      length < sizeof(VS_FIXEDFILEINFO) || info->dwSignature != 0xFEEF04BD)
+    return std::nullopt;
+  return std::to_string(HIWORD(info->dwFileVersionMS)) + "." + std::to_string(LOWORD(info->dwFileVersionMS)) + "." +
+         std::to_string(HIWORD(info->dwFileVersionLS)) + "." + std::to_string(LOWORD(info->dwFileVersionLS));
+}
+
+void Win32UpdaterSystem::endProgram(const std::string& name) {
+  const std::wstring wanted = fullPath(pathOf(name));
+  const std::wstring fileName = pathOf(name).filename().wstring();
+  DWORD session = 0;
+  if (!ProcessIdToSessionId(GetCurrentProcessId(), &session)) return;
   HANDLE rawSnapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
   if (rawSnapshot == INVALID_HANDLE_VALUE) return;
   UniqueKernelHandle snapshot(rawSnapshot);
@@ -408,16 +547,19 @@ void Win32UpdaterSystem::endProcess(const std::string& exeName) {
   PROCESSENTRY32W entry{};
   entry.dwSize = sizeof entry;
   for (BOOL more = Process32FirstW(snapshot.get(), &entry); more; more = Process32NextW(snapshot.get(), &entry)) {
-    if (entry.th32ProcessID == self ||
-        CompareStringOrdinal(entry.szExeFile, -1, wanted.c_str(), static_cast<int>(wanted.size()), TRUE) != CSTR_EQUAL)
+    DWORD theirs = 0;
+    if (entry.th32ProcessID == self || !sameText(entry.szExeFile, fileName) ||
+        !ProcessIdToSessionId(entry.th32ProcessID, &theirs) || theirs != session)
       continue;
-    UniqueKernelHandle process(OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, entry.th32ProcessID));
-    if (process && TerminateProcess(process.get(), 1)) WaitForSingleObject(process.get(), kEndProcessWaitMs);
-    return;
+    UniqueKernelHandle process(
+        OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION | PROCESS_TERMINATE | SYNCHRONIZE, FALSE, entry.th32ProcessID));
+    if (!process || !sameText(fullPath(imagePath(process.get())), wanted)) continue;
+    if (TerminateProcess(process.get(), 1)) WaitForSingleObject(process.get(), kEndProcessWaitMs);
   }
 }
 
 bool Win32UpdaterSystem::startProgram(const std::string& name) {
+  started_.reset();
   const std::wstring path = pathOf(name).wstring();
   std::wstring commandLine = L"\"" + path + L"\"";
   STARTUPINFOW startup{};
@@ -428,9 +570,32 @@ bool Win32UpdaterSystem::startProgram(const std::string& name) {
   if (!CreateProcessW(path.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, folder_.c_str(), &startup,
                       &info))
     return false;
-  UniqueKernelHandle process(info.hProcess);
   UniqueKernelHandle thread(info.hThread);
+  started_.reset(info.hProcess);
   return true;
+}
+
+bool Win32UpdaterSystem::waitForMainWindow(int timeoutMs) {
+  if (!started_) return false;
+  const DWORD processId = GetProcessId(started_.get());
+  const ULONGLONG deadline = GetTickCount64() + static_cast<ULONGLONG>(std::max(timeoutMs, 0));
+  for (;;) {
+    BarSearch search{processId, false};
+    EnumWindows(&findBar, reinterpret_cast<LPARAM>(&search));
+    if (search.found) return true;
+    const ULONGLONG now = GetTickCount64();
+    if (now >= deadline || stopRequested()) return false;
+    // Returns at once when the program has ended: it will show no bar any more.
+    if (WaitForSingleObject(started_.get(), static_cast<DWORD>(std::min<ULONGLONG>(kWindowPollMs, deadline - now))) ==
+        WAIT_OBJECT_0)
+      return false;
+  }
+}
+
+void Win32UpdaterSystem::endStartedProgram() {
+  if (!started_) return;
+  if (TerminateProcess(started_.get(), 1)) WaitForSingleObject(started_.get(), kEndProcessWaitMs);
+  started_.reset();
 }
 
 void Win32UpdaterSystem::pause(int milliseconds) {

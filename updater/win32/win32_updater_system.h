@@ -1,6 +1,8 @@
 // The updater's system seam on Windows: WinINet for the manifest and the program file, the
 // program folder through the wide file functions, BCrypt for SHA-256 and the ECDSA P-256 check,
-// Toolhelp32 to end the main program, and posted messages to the updater's window.
+// the version resource of the installed program, Toolhelp32 to end the main program of this
+// folder and session, the main bar's window to tell that a started program works, a named mutex
+// for one updater per folder, and posted messages to the updater's window.
 //
 // Threads: one worker thread makes every call. The stop event is the only thing shared: any
 // thread may signal it, and a signalled event ends a running exchange at once, makes `pause`
@@ -40,6 +42,10 @@ using PublicKey = std::array<unsigned char, 64>;
 // The folder of the running program's executable: both programs' program folder.
 std::filesystem::path programFolder();
 
+// The window class of the main program's bar; the same text as the shell's own name for it,
+// which a test holds them to (the updater does not include the shell).
+inline constexpr wchar_t kMainBarWindowClass[] = L"NimboMainBar";
+
 class Win32UpdaterSystem final : public UpdaterSystem {
  public:
   // `folder`: the program folder every file name is joined to. `window` receives the messages of
@@ -50,13 +56,19 @@ class Win32UpdaterSystem final : public UpdaterSystem {
   Win32UpdaterSystem(const Win32UpdaterSystem&) = delete;
   Win32UpdaterSystem& operator=(const Win32UpdaterSystem&) = delete;
 
-  // Empty unless the status is 200 and the whole announced body arrived; a body over 1 MiB is a
-  // failure too (a manifest is a few hundred bytes, and a hostile server must not fill memory).
+  // A named mutex per program folder ("Local\\": this session), held until this object goes.
+  bool claimUpdater() override;
+  std::uint64_t nowMs() override;
+
+  // Empty unless the status is 200 and the whole announced body arrived within a minute; a body
+  // over 1 MiB is a failure too (a manifest is a few hundred bytes, and a hostile server must
+  // fill neither memory nor time).
   Bytes fetch(const std::string& url) override;
   // Complete on a read of no data, which WinINet also gives when the server closes early: the
-  // caller compares what arrived with Answer::contentLength. A stop gives NoAnswer before the
-  // status and Broken after it, never Complete.
-  DownloadEnd download(const std::string& url, std::uint64_t offset, const std::function<bool(const Answer&)>& onAnswer,
+  // caller compares what arrived with the length it expects. A stop gives NoAnswer before the
+  // status and Broken after it, never Complete; the time running out gives TimedOut.
+  DownloadEnd download(const std::string& url, std::uint64_t offset, std::uint64_t timeoutMs,
+                       const std::function<bool(const Answer&)>& onAnswer,
                        const std::function<bool(std::string_view)>& onPiece) override;
 
   std::optional<Bytes> readFile(const std::string& name) override;
@@ -68,14 +80,26 @@ class Win32UpdaterSystem final : public UpdaterSystem {
   void closePartial() override;
   // True when the file is gone afterwards (deleted now, or it was not there).
   bool removeFile(const std::string& name) override;
+  bool renameFile(const std::string& from, const std::string& to) override;
   bool replaceFile(const std::string& from, const std::string& to) override;
   bool writeFile(const std::string& name, std::string_view bytes) override;
-  std::optional<Sha256> sha256(const std::string& name) override;
-  bool verifySignature(const Sha256& digest, const Signature& signature) override;
+  // The handle allows reading to others, no writing and no deleting or renaming, so the file
+  // cannot change or move between the hash and the rename, which goes through the same handle
+  // (FileRenameInfo).
+  std::optional<FileDigest> openVerified(const std::string& name) override;
+  bool renameVerified(const std::string& to) override;
+  void closeVerified() override;
+  bool verifySignature(std::string_view message, const Signature& signature) override;
+  // VS_FIXEDFILEINFO's file version of the file's version resource.
+  std::optional<std::string> programVersion(const std::string& name) override;
 
-  // Waits up to 5 s for the ended process to go, so that its file can be replaced.
-  void endProcess(const std::string& exeName) override;
+  // Only processes whose full image path is this folder's `name` and whose session is ours; waits
+  // up to 5 s for each to go, so that its file can be renamed.
+  void endProgram(const std::string& name) override;
   bool startProgram(const std::string& name) override;
+  // A visible top-level window of class kMainBarWindowClass that belongs to the started process.
+  bool waitForMainWindow(int timeoutMs) override;
+  void endStartedProgram() override;
 
   void pause(int milliseconds) override;
   bool stopRequested() override;
@@ -92,6 +116,9 @@ class Win32UpdaterSystem final : public UpdaterSystem {
   const HANDLE stop_;
   const PublicKey key_;
   UniqueFile partial_;
+  UniqueFile verified_;
+  UniqueKernelHandle started_;  // the process startProgram made last
+  UniqueKernelHandle claim_;    // the updater's mutex
 };
 
 }  // namespace nimbo::updater::win32
