@@ -1,5 +1,7 @@
 #include "weibo/web_request.h"
 
+#include <algorithm>
+
 #include "platform/codepage.h"
 
 namespace nimbo::weibo {
@@ -38,6 +40,12 @@ void appendLine(Text& headers, std::string_view line) {
   headers += "\r\n";
 }
 
+// A CR or LF would end a request line and start one of the sender's choosing; a zero byte would
+// cut the text where WinINet reads it.
+bool breaksALine(std::string_view text) {
+  return text.find_first_of(std::string_view("\r\n\0", 3)) != std::string_view::npos;
+}
+
 }  // namespace
 
 Text addHeaderLine(std::string_view headers, std::string_view line) {
@@ -56,8 +64,14 @@ Text assembleHeaders(std::string_view authorization, bool multipart) {
 
 UrlParts splitUrl(std::string_view url) {
   UrlParts parts;
-  const size_t scheme = url.find("http://");
-  const size_t hostAt = scheme == std::string_view::npos ? 0 : scheme + 7;
+  const size_t plain = url.find("http://");
+  const size_t secure = url.find("https://");
+  size_t hostAt = plain == std::string_view::npos ? 0 : plain + 7;
+  if (secure != std::string_view::npos && (plain == std::string_view::npos || secure < plain)) {
+    hostAt = secure + 8;
+    parts.secure = true;
+    parts.port = 443;
+  }
   std::string_view hostPort = url.substr(hostAt);
   hostPort = hostPort.substr(0, hostPort.find('/'));
   const size_t colon = hostPort.find(':');
@@ -91,6 +105,7 @@ Text completeHeaders(std::string_view headers, std::string_view url) {
 
 std::optional<WireRequest> planRequest(std::string_view url, std::string_view method, std::string_view authorization,
                                        bool multipart, const Bytes& body) {
+  if (breaksALine(url) || breaksALine(method) || breaksALine(authorization)) return std::nullopt;
   WireRequest wire;
   wire.method = method.empty() ? "GET" : Text(method);
   if (multipart) wire.method = "POST";
@@ -105,6 +120,21 @@ std::optional<WireRequest> planRequest(std::string_view url, std::string_view me
     wire.body = body;
   }
   return wire;
+}
+
+bool appendWithinLimit(Bytes& body, std::string_view piece, std::size_t limit) {
+  if (piece.size() > limit || body.size() > limit - piece.size()) return false;
+  const std::size_t needed = body.size() + piece.size();
+  // Grown by doubling as usual, but never past the limit: a reply just under it must not hold
+  // twice its size. A string's own reserve doubles at least, so the new room is a fresh string's.
+  if (needed > body.capacity()) {
+    Bytes grown;
+    grown.reserve(std::min(limit, std::max(needed, body.capacity() * 2)));
+    grown.append(body);
+    body.swap(grown);
+  }
+  body.append(piece);
+  return true;
 }
 
 Text replyText(const Bytes& body) { return codepage::utf8ToGbk(std::string_view(body).substr(0, body.find('\0'))); }

@@ -8,6 +8,7 @@
 // functions; a RequestRegistry belongs to the thread that sends and cancels.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -26,10 +27,15 @@ Text addHeaderLine(std::string_view headers, std::string_view line);
 // or of a multipart body.
 Text assembleHeaders(std::string_view authorization, bool multipart);
 
+// The most a reply may carry: past it the exchange fails as if nothing had arrived, so that a
+// hostile or broken answer cannot make the program's memory grow without end.
+inline constexpr std::size_t kApiBodyLimit = 8u << 20;
+
 struct UrlParts {
   Text host;  // lower-cased ASCII letters; double-byte characters kept
-  int port = 80;
+  int port = 80;  // 443 by default for "https://"
   Text path;  // from the first "/" after the host, query included; "/" when there is none
+  bool secure = false;  // the URL begins "https://"
 };
 UrlParts splitUrl(std::string_view url);
 
@@ -43,13 +49,20 @@ struct WireRequest {
   UrlParts url;
   Text headers;  // completed, plus Content-Type/Content-Length for a body that is sent
   Bytes body;    // empty for GET
+  std::size_t bodyLimit = kApiBodyLimit;  // the reply's largest acceptable size in bytes
 };
 
 // The whole plan of one send: method defaults ("GET"), multipart forcing POST, header assembly,
 // completion and the per-method body rules. Nothing when the method cannot be sent (anything
-// but GET, POST and DELETE): the exchange then fails.
+// but GET, POST and DELETE), or when the URL, the method or the Authorization value holds a CR,
+// an LF or a zero byte (each would end a line of the request and start one of the sender's
+// choosing): the exchange then fails before anything is sent.
 std::optional<WireRequest> planRequest(std::string_view url, std::string_view method, std::string_view authorization,
                                        bool multipart, const Bytes& body);
+
+// Appends one piece of a reply unless the body would pass `limit`; false then, and the body is
+// left as it was. The buffer's capacity never goes past `limit`, whatever pieces arrive.
+bool appendWithinLimit(Bytes& body, std::string_view piece, std::size_t limit);
 
 // The local text of a reply: the body up to its first zero byte, UTF-8 converted to GBK.
 Text replyText(const Bytes& body);

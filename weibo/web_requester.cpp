@@ -58,8 +58,9 @@ WebResponse WebRequester::send(std::string_view url, std::string_view method, st
                                bool multipart, const Bytes& body, int timeoutSeconds) {
   // The key tags this send alone, whatever happens below.
   const Text key = std::exchange(requestKey_, Text());
-  const std::optional<WireRequest> wire = planRequest(url, method, authorization, multipart, body);
+  std::optional<WireRequest> wire = planRequest(url, method, authorization, multipart, body);
   if (!wire || !exchanger_) return {};
+  wire->bodyLimit = bodyLimit_;
   const int seconds = timeoutSeconds > 0 ? timeoutSeconds : kDefaultTimeoutSeconds;
   CancelToken token;
   std::optional<Bytes> reply;
@@ -67,7 +68,8 @@ WebResponse WebRequester::send(std::string_view url, std::string_view method, st
     Registration registration(key, token);
     reply = exchanger_->exchange(*wire, std::chrono::seconds(seconds), token);
   }
-  if (!reply || token.cancelled()) return {};
+  // The exchanger stops reading at the limit; this holds the rule for any exchanger.
+  if (!reply || token.cancelled() || reply->size() > bodyLimit_) return {};
   WebResponse response;
   response.text = replyText(*reply);
   response.body = std::move(*reply);

@@ -36,8 +36,9 @@ class CancelToken {
 };
 
 // The seam for one HTTP exchange. `exchange` is called on the sending thread and returns when the
-// reply has been read (its body), or with nothing when the exchange failed, `timeout` (a deadline
-// from the call) passed, or `cancel` was signalled. It never throws.
+// reply has been read (its body), or with nothing when the exchange failed, the reply passed
+// `request.bodyLimit` (reading stops there), `timeout` (a deadline from the call) passed, or
+// `cancel` was signalled. It never throws.
 class HttpExchanger {
  public:
   virtual ~HttpExchanger() = default;
@@ -62,18 +63,25 @@ class WebRequester {
   // returns empty. False when no running send carries the key.
   static bool cancel(std::string_view key);
 
+  // The largest reply this requester accepts (kApiBodyLimit unless set); a longer one fails the
+  // send like a broken connection. Applies to every later send.
+  void setBodyLimit(std::size_t bytes) { bodyLimit_ = bytes; }
+  std::size_t bodyLimit() const { return bodyLimit_; }
+
   static Text addHeaderLine(std::string_view headers, std::string_view line) {
     return weibo::addHeaderLine(headers, line);
   }
 
   // The whole exchange. Method: "GET" (or empty), "POST" or "DELETE"; any other gives an empty
-  // result without sending anything. timeoutSeconds 0 (or less) means 30.
+  // result without sending anything, and so does a URL, method or Authorization value that holds
+  // a line break. timeoutSeconds 0 (or less) means 30. A reply past the body limit is empty too.
   WebResponse send(std::string_view url, std::string_view method, std::string_view authorization, bool multipart,
                    const Bytes& body, int timeoutSeconds);
 
  private:
   std::shared_ptr<HttpExchanger> exchanger_;
   Text requestKey_;
+  std::size_t bodyLimit_ = kApiBodyLimit;
 };
 
 }  // namespace nimbo::weibo

@@ -31,6 +31,8 @@ AccountPictures& pictures() {
 Bytes resourceBytes(int id) { return Bytes(toolkit::ImageLoader::resource(id)); }
 
 constexpr int kDownloadSeconds = 30;
+// An avatar is a small picture; anything longer is no avatar and is not kept in memory.
+constexpr std::size_t kAvatarBodyLimit = 2u << 20;
 
 }  // namespace
 
@@ -75,7 +77,9 @@ void Win32Ui::showProgramMenu() {
 }
 
 Bytes Win32Desktop::download(const Text& url) {
+  // The Weibo transport: the same proxy, cache and time-out settings as the API's exchanges.
   weibo::WebRequester requester;
+  requester.setBodyLimit(kAvatarBodyLimit);
   return requester.send(url, "GET", {}, false, {}, kDownloadSeconds).body;
 }
 

@@ -1,7 +1,9 @@
 // The wire form of a Weibo API exchange, byte for byte.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 #include "weibo/web_request.h"
 
@@ -17,6 +19,7 @@ struct SplitRow {
   std::string host;
   int port;
   std::string path;
+  bool secure = false;
 };
 
 TEST(WebRequestUrl, SplitsHostPortAndPath) {
@@ -31,12 +34,17 @@ TEST(WebRequestUrl, SplitsHostPortAndPath) {
       {"http://h/x?next=http://other/y", "h", 80, "/x?next=http://other/y"},
       // A double-byte host keeps its bytes (\xC1\x41 is one character whose second byte is "A").
       {"http://\xC1\x41Host/p", "\xC1\x41host", 80, "/p"},
+      // A secure root: its own default port, its own port when it names one.
+      {"https://API.Example.CN/2/statuses/unread.xml?a=1", "api.example.cn", 443, "/2/statuses/unread.xml?a=1", true},
+      {"https://h:8443", "h", 8443, "/", true},
+      {"http://h/x?next=https://other/y", "h", 80, "/x?next=https://other/y", false},
   };
   for (const SplitRow& r : rows) {
     const UrlParts parts = splitUrl(r.url);
     EXPECT_EQ(parts.host, r.host) << r.url;
     EXPECT_EQ(parts.port, r.port) << r.url;
     EXPECT_EQ(parts.path, r.path) << r.url;
+    EXPECT_EQ(parts.secure, r.secure) << r.url;
   }
 }
 
@@ -100,6 +108,62 @@ TEST(WebRequestPlan, MethodsAndBodies) {
                              "Content-Type: multipart/form-data; boundary=AaB03x\r\n" +
                                  kAccept + "Referer: " + url + "\r\nAccept-Language: zh-cn\r\nContent-Length: 25\r\n");
   EXPECT_EQ(upload->body, multipart);
+}
+
+// A line break anywhere that ends up in the request's head would let the URL or the token's
+// signature write header lines of its own; such a request is not sent at all.
+TEST(WebRequestPlan, LineBreaksInWhatBecomesAHeaderAreRefused) {
+  using namespace std::string_literals;
+  struct Row {
+    std::string url;
+    std::string method;
+    std::string authorization;
+  };
+  const Row rows[] = {
+      {"http://h/p\r\nX-Injected: 1", "GET", ""},
+      {"http://h/p?a=1\nHost: evil", "GET", ""},
+      {"http://h/p\0hidden"s, "GET", ""},
+      {"http://h/p", "GET\r\n", ""},
+      {"http://h/p", "POST", "OAuth oauth_token=\"t\"\r\nCookie: x=1"},
+      {"http://h/p", "GET", "OAuth a=\"1\"\n"},
+  };
+  for (const Row& row : rows) {
+    EXPECT_FALSE(planRequest(row.url, row.method, row.authorization, false, "a=1")) << row.url << row.authorization;
+  }
+  EXPECT_TRUE(planRequest("http://h/p?a=%0D%0A", "GET", "OAuth a=\"%0A\"", false, ""));  // escaped breaks are text
+}
+
+TEST(WebRequestReply, BodyStopsAtItsLimitAndNeverHoldsMore) {
+  struct Row {
+    const char* what;
+    std::size_t limit;
+    std::vector<std::size_t> pieces;
+    bool wantWhole;  // every piece fits
+    std::size_t wantSize;
+  };
+  const Row rows[] = {
+      {"exactly the limit", 10000, {2048, 2048, 2048, 2048, 1808}, true, 10000},
+      {"one byte past it", 10000, {2048, 2048, 2048, 2048, 1809}, false, 8192},
+      {"a single piece past it", 100, {2048}, false, 0},
+      {"empty pieces", 0, {0, 0}, true, 0},
+      {"the API's limit", kApiBodyLimit, std::vector<std::size_t>(kApiBodyLimit / 2048 + 1, 2048), false, kApiBodyLimit},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    Bytes body;
+    bool whole = true;
+    for (std::size_t n : row.pieces) {
+      const std::size_t before = body.size();
+      if (!appendWithinLimit(body, std::string(n, 'x'), row.limit)) {
+        whole = false;
+        EXPECT_EQ(body.size(), before) << "a refused piece changed the body";
+        break;
+      }
+      EXPECT_LE(body.capacity(), std::max<std::size_t>(row.limit, 30)) << "memory past the limit";
+    }
+    EXPECT_EQ(whole, row.wantWhole);
+    EXPECT_EQ(body.size(), row.wantSize);
+  }
 }
 
 TEST(WebRequestReply, TextStopsAtTheFirstZeroByteAndIsGbk) {

@@ -122,6 +122,39 @@ TEST_F(WebRequesterWire, UnsupportedMethodSendsNothing) {
   EXPECT_FALSE(WebRequester::cancel("k"));
 }
 
+TEST_F(WebRequesterWire, LineBreakInUrlOrAuthorizationSendsNothing) {
+  requester.setRequestKey("k");
+  EXPECT_TRUE(requester.send("http://h/p\r\nX: 1", "GET", "", false, "", 0).body.empty());
+  EXPECT_TRUE(requester.send("http://h/p", "POST", "OAuth a=\"1\"\r\nX: 1", false, "a=1", 0).body.empty());
+  EXPECT_TRUE(exchanger->wire.empty());
+  EXPECT_TRUE(requester.requestKey().empty());
+}
+
+TEST_F(WebRequesterReply, ReplyPastTheBodyLimitIsEmpty) {
+  struct Row {
+    const char* what;
+    std::size_t limit;  // 0: the requester's own
+    std::size_t replySize;
+    bool wantBody;
+  };
+  const Row rows[] = {
+      {"the API's limit, reached", 0, kApiBodyLimit, true},
+      {"the API's limit, passed", 0, kApiBodyLimit + 1, false},
+      {"an avatar's limit, passed", 2u << 20, (2u << 20) + 1, false},
+      {"an avatar's limit, kept", 2u << 20, 50 * 50, true},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    WebRequester limited(exchanger);
+    if (row.limit != 0) limited.setBodyLimit(row.limit);
+    exchanger->script.push_back({Bytes(row.replySize, '<')});
+    const WebResponse r = limited.send("http://h/p", "GET", "", false, "", 0);
+    EXPECT_EQ(exchanger->wire.back().bodyLimit, row.limit != 0 ? row.limit : kApiBodyLimit);
+    EXPECT_EQ(r.body.size(), row.wantBody ? row.replySize : 0u);
+    EXPECT_EQ(r.text.empty(), !row.wantBody);
+  }
+}
+
 TEST_F(WebRequesterReply, BodyAsReceivedTextUpToTheFirstZeroByte) {
   struct Row {
     const char* what;
