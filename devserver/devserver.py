@@ -439,9 +439,82 @@ class Handler(BaseHTTPRequestHandler):
                                                 "content_type", "text/xml; charset=utf-8"),
                                             "body": body_bytes}
                     return self._json(200, {"ok": True})
+            if name == "update/publish" and post:
+                return self._json(200, publish_update(state.root, data))
         except (KeyError, TypeError, ValueError) as err:
             return self._json(400, {"error": "bad request: %r" % (err,)})
         return self._json(404, {"error": "no control named %s for %s" % (name, self.command)})
+
+
+# --- update folders, genuine or hostile --------------------------------------------------------
+
+_update_keys = {}  # "module": scripts/update-key.py; "other": a throwaway key of this run
+
+
+def _update_key_module():
+    if "module" not in _update_keys:
+        import importlib.util
+        path = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "scripts", "update-key.py")
+        spec = importlib.util.spec_from_file_location("update_key", path)
+        module = importlib.util.module_from_spec(spec)
+        spec.loader.exec_module(module)
+        _update_keys["module"] = module
+    return _update_keys["module"]
+
+
+def _other_key():
+    """A P-256 key made for this server run: it signs entries the updater must refuse."""
+    if "other" not in _update_keys:
+        import subprocess
+        import tempfile
+        folder = tempfile.mkdtemp(prefix="devserver-key-")
+        path = os.path.join(folder, "other.pem")
+        subprocess.run(["openssl", "genpkey", "-algorithm", "EC", "-pkeyopt", "ec_paramgen_curve:P-256",
+                        "-out", path], check=True, capture_output=True)
+        _update_keys["other"] = path
+    return _update_keys["other"]
+
+
+def publish_update(root, data):
+    """Writes an update folder under root as a product server (or an attacker holding one) would:
+    the program file and a gengxin.xml whose entry is signed as `signing` says. See README.md."""
+    if root is None:
+        raise ValueError("devserver has no --root")
+    folder = os.path.realpath(os.path.join(root, str(data["folder"]).lstrip("/")))
+    if not folder.startswith(root + os.sep):
+        raise ValueError("folder outside the root")
+    name, version = str(data.get("name", "tarn.exe")), str(data["version"])
+    if "body_base64" in data:
+        content = base64.b64decode(data["body_base64"])
+    else:
+        source = os.path.realpath(os.path.join(root, str(data["source"]).lstrip("/")))
+        if not source.startswith(root + os.sep):
+            raise ValueError("source outside the root")
+        with open(source, "rb") as f:
+            content = f.read()
+    if "/" in name or "\\" in name or name in ("", ".", "..", "gengxin.xml"):
+        raise ValueError("name must be a file name")
+    signing = data.get("signing", "entry")
+    keys = _update_key_module()
+    if signing == "file":
+        # The older form: a signature over the file's SHA-256 alone, no Sha256 attribute.
+        key = str(data["key"])
+        sig = base64.b64encode(keys.raw_signature(key, data=content)).decode()
+        fields = [("Size", str(len(content))), ("Sig", sig)]
+    elif signing in ("entry", "other_key"):
+        key = str(data["key"]) if signing == "entry" else _other_key()
+        signed = dict(keys.sign_entry(key, name, version, content))
+        fields = [("Size", signed["size"]), ("Sha256", signed["sha256"]), ("Sig", signed["sig"])]
+    else:
+        raise ValueError("signing must be entry, file or other_key")
+    os.makedirs(folder, exist_ok=True)
+    with open(os.path.join(folder, name), "wb") as f:
+        f.write(content)
+    manifest = '<?xml version="1.0" encoding="gb2312"?><update><file Ver="%s" Name="%s" %s/></update>' % (
+        version, name, " ".join('%s="%s"' % field for field in fields))
+    with open(os.path.join(folder, "gengxin.xml"), "w", encoding="ascii") as f:
+        f.write(manifest)
+    return {"manifest": manifest, "size": len(content)}
 
 
 class _BytesSource:

@@ -576,6 +576,91 @@ class ClientFormCases(ServerCase):
         self.assertNotIn("Content-Length:", posts[0]["raw_headers"])
 
 
+UPDATE_KEY = os.path.join(HERE, "..", "tests", "fixtures", "update-test-key.pem")
+
+
+def der_signature(raw):
+    """The raw r||s of the updater's signatures as the DER form openssl verifies."""
+    def integer(value):
+        value = value.lstrip(b"\0") or b"\0"
+        if value[0] & 0x80:
+            value = b"\0" + value
+        return b"\x02" + bytes([len(value)]) + value
+    body = integer(raw[:32]) + integer(raw[32:])
+    return b"\x30" + bytes([len(body)]) + body
+
+
+class UpdatePublishTest(ServerCase):
+    """The update folders a product server (or an attacker holding one) publishes."""
+
+    @classmethod
+    def populate(cls, root):
+        os.makedirs(os.path.join(root, "update"))
+        cls.program = bytes((i * 13 + i // 7) % 256 for i in range(FILE_SIZE))
+        with open(os.path.join(root, "update", "tarn.exe"), "wb") as f:
+            f.write(cls.program)
+
+    def verifies(self, data, sig_base64, key_pem=UPDATE_KEY):
+        with tempfile.TemporaryDirectory() as folder:
+            pub, sig, message = (os.path.join(folder, n) for n in ("pub.pem", "sig.der", "message"))
+            subprocess.run(["openssl", "pkey", "-in", key_pem, "-pubout", "-out", pub], check=True)
+            with open(sig, "wb") as f:
+                f.write(der_signature(base64.b64decode(sig_base64)))
+            with open(message, "wb") as f:
+                f.write(data)
+            return subprocess.run(["openssl", "dgst", "-sha256", "-verify", pub, "-signature", sig, message],
+                                  capture_output=True).returncode == 0
+
+    def entry(self, folder):
+        status, _, body = self.request("GET", folder + "gengxin.xml")
+        self.assertEqual(status, 200)
+        return ET.fromstring(re.sub(rb"^<\?xml[^>]*\?>", b"", body))[0].attrib
+
+    def test_signings_of_an_entry(self):
+        sha = hashlib.sha256(self.program).hexdigest()
+        canonical = ("nimbo-update-entry-v2\nname=%s\nversion=%s\nsize=%d\nsha256=%s\n"
+                     % ("tarn.exe", "0.9", FILE_SIZE, sha)).encode()
+        rows = [
+            # signing, name, what the signature covers under the test key (None: nothing)
+            ("entry", "tarn.exe", canonical),
+            ("file", "tarn.exe", self.program),
+            ("other_key", "tarn.exe", None),
+            ("entry", "user.ini", canonical.replace(b"name=tarn.exe", b"name=user.ini")),
+        ]
+        for i, (signing, name, covered) in enumerate(rows):
+            with self.subTest(signing=signing, name=name):
+                folder = "/hostile-%d/update/" % i
+                self.control("POST", "update/publish", {"folder": folder, "source": "update/tarn.exe", "name": name,
+                                                         "version": "0.9", "signing": signing, "key": UPDATE_KEY})
+                attrs = self.entry(folder)
+                self.assertEqual((attrs["Ver"], attrs["Name"], attrs["Size"]), ("0.9", name, str(FILE_SIZE)))
+                self.assertEqual(attrs.get("Sha256"), None if signing == "file" else sha)
+                self.assertEqual(self.request("GET", folder + name)[2], self.program)
+                for candidate in (canonical, self.program, canonical.replace(b"name=tarn.exe", b"name=user.ini")):
+                    self.assertEqual(self.verifies(candidate, attrs["Sig"]), candidate == covered)
+
+    def test_a_published_file_takes_the_update_faults(self):
+        self.control("POST", "update/publish", {"folder": "/h/update/", "version": "2.0", "key": UPDATE_KEY,
+                                                 "body_base64": base64.b64encode(self.program).decode()})
+        self.control("POST", "faults", [{"path": "/h/update/tarn.exe", "length_delta": 5},
+                                        {"path": "/h/update/tarn.exe", "length_delta": -1000}])
+        status, headers, body, _ = raw_get(self.port, "/h/update/tarn.exe")
+        self.assertEqual((status, headers["content-length"], body), (200, str(FILE_SIZE + 5), self.program))
+        status, headers, body, _ = raw_get(self.port, "/h/update/tarn.exe")
+        self.assertEqual((status, headers["content-length"], body), (200, str(FILE_SIZE - 1000), self.program[:-1000]))
+
+    def test_bad_publications_are_refused(self):
+        for bad in [{"folder": "/../outside/", "source": "update/tarn.exe", "version": "1", "key": UPDATE_KEY},
+                    {"folder": "/x/", "source": "/../../etc/passwd", "version": "1", "key": UPDATE_KEY},
+                    {"folder": "/x/", "source": "update/tarn.exe", "version": "1", "name": "../a", "key": UPDATE_KEY},
+                    {"folder": "/x/", "source": "update/tarn.exe", "version": "1 0", "key": UPDATE_KEY},
+                    {"folder": "/x/", "source": "update/tarn.exe", "version": "1", "signing": "none"},
+                    {"source": "update/tarn.exe", "version": "1", "key": UPDATE_KEY}]:
+            with self.subTest(bad=bad):
+                status, _, _ = self.request("POST", "/_control/update/publish", body=json.dumps(bad).encode())
+                self.assertEqual(status, 400)
+
+
 class StopTest(unittest.TestCase):
     def test_sigterm_stops_promptly_even_with_a_stalled_client(self):
         root = tempfile.mkdtemp(prefix="devserver-test-")

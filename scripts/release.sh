@@ -6,13 +6,14 @@
 #
 # OUT (default build/release-<version>) must be new or empty. It receives
 #   NimboSetup-<version>.exe            the installer
-#   update/gengxin.xml, update/tarn.exe  the content of the server's "/update/" folder
+#   update/gengxin.xml, update/tarn.exe  the content of the server's "/update/" folder, the entry
+#                                       signed as a whole (name, version, size, SHA-256)
 #   SHA256SUMS
 # The key stays where it is: only openssl reads it, nothing copies or prints it. The build runs in
 # a fresh temporary folder; NIMBO_RELEASE_BUILD names a build root to reuse instead (for tests).
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
-usage() { sed -n '2,12p' "$0" >&2; exit 2; }
+usage() { sed -n '2,13p' "$0" >&2; exit 2; }
 
 key=${1:-${NIMBO_RELEASE_KEY:-}}
 [ -n "$key" ] && [ $# -le 2 ] || usage

@@ -28,15 +28,18 @@ NIMBO_UPDATE_PUBLIC_KEY=$(/usr/bin/python3 "$NIMBO_ROOT/scripts/update-key.py" p
 export NIMBO_UPDATE_PUBLIC_KEY
 nimbo_build_windows
 
-# What devserver publishes: version 2.0 of tarn.exe (the built one with a marker appended, so the
-# installed file can be told apart), signed with the test key.
+# What devserver publishes: version 2.0 of tarn.exe (the built one, whose version resource says
+# 1.0.0, made to say 2.0 and with a marker appended, so the installed file can be told apart),
+# signed with the test key. The hostile update tests publish their own folders beside it
+# (devserver's update/publish), signed with the same key or a throwaway one.
 www="$NIMBO_BUILD/win/devserver-www"
 rm -rf "$www" && mkdir -p "$www/update"
 echo '<html>ping</html>' >"$www/tongji.html"
 cp "$NIMBO_BUILD/win/bin/tarn.exe" "$NIMBO_BUILD/win/tarn-2.0.exe"
+/usr/bin/python3 "$NIMBO_ROOT/tests/e2e/set_exe_version.py" "$NIMBO_BUILD/win/tarn-2.0.exe" 2.0
 printf 'NIMBO-E2E-VERSION-2.0' >>"$NIMBO_BUILD/win/tarn-2.0.exe"
 bash "$NIMBO_ROOT/scripts/publish-update.sh" "$NIMBO_BUILD/win/tarn-2.0.exe" 2.0 "$test_key" "$www/update" >/dev/null
-export NIMBO_PUBLISHED_TARN="$NIMBO_BUILD/win/tarn-2.0.exe"
+export NIMBO_PUBLISHED_TARN="$NIMBO_BUILD/win/tarn-2.0.exe" NIMBO_UPDATE_KEY_PEM="$test_key"
 nimbo_start_devserver "$www"
 export NIMBO_DEVSERVER_ROOT="$www"
 # Programs started by a test reach only what the test points them at: by default a closed port.

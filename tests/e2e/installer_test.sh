@@ -66,6 +66,8 @@ expect "the release's update holds the built tarn.exe" cmp -s "$release/update/t
 expect "the release's manifest names version $version" attr_is "$release/update/gengxin.xml" Ver "$version"
 expect "the release's manifest names tarn.exe" attr_is "$release/update/gengxin.xml" Name tarn.exe
 expect "the release's manifest gives the file's size" attr_is "$release/update/gengxin.xml" Size "$(stat -c %s "$release/update/tarn.exe")"
+expect "the release's manifest gives the file's SHA-256" attr_is "$release/update/gengxin.xml" Sha256 \
+  "$(sha256sum "$release/update/tarn.exe" | cut -d ' ' -f 1)"
 expect "the release's checksums hold" bash -c "cd '$release' && sha256sum --quiet -c SHA256SUMS"
 expect "the release does not print the private key" \
   bash -c "! grep -qF \"\$(sed -n 2p '$test_key')\" '$work/release.log'"
@@ -85,9 +87,11 @@ expect "the release refuses an RSA key" refused "$work/keys/rsa.pem" "$work/out"
 expect "the release refuses a P-384 key" refused "$work/keys/p384.pem" "$work/out"
 expect "the release refuses a folder that already holds files" refused "$test_key" "$work/used"
 
-# The older version: the same programs with a marker, so that its tarn.exe can be told apart.
+# The older version: the same programs with a marker, so that its tarn.exe can be told apart, and
+# with 0.9.0 in tarn.exe's version resource, which is what the updater compares the release with.
 mkdir -p "$work/old"
 cp "$bin/tarn.exe" "$bin/update.exe" "$work/old/"
+/usr/bin/python3 "$NIMBO_ROOT/tests/e2e/set_exe_version.py" "$work/old/tarn.exe" 0.9.0
 printf 'NIMBO-INSTALLER-TEST-0.9.0' >>"$work/old/tarn.exe"
 makensis -V2 -WX -DVERSION=0.9.0 -DVIVERSION=0.9.0.0 -DBINDIR="$work/old" \
   -DOUTFILE="$work/NimboSetup-0.9.0.exe" "$NIMBO_ROOT/installer/nimbo.nsi"
@@ -217,7 +221,7 @@ for f in "$inst/update.exe" "$inst/tarn.exe" "$release/NimboSetup-$version.exe";
   expect "$(basename "$f") asks to run with the user's own rights" as_invoker "$f"
 done
 expect "tarn.exe is replaced by the release's" cmp -s "$inst/tarn.exe" "$release/update/tarn.exe"
-for a in Ver Name Size Sig; do
+for a in Ver Name Size Sha256 Sig; do
   expect "the local manifest has the release's $a" attr_is "$inst/gengxin.xml" $a "$(manifest_attr "$release/update/gengxin.xml" $a)"
 done
 expect "no partial download is left" gone "$inst/tarn.exe.tmp"

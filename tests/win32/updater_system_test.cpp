@@ -4,7 +4,7 @@
 // started from copies of this very executable (ended by full path only, watched for their bar).
 //
 // devserver is found through two environment variables; the tests that need it are skipped
-// without them:
+// without them (and fail under CI=true):
 //   NIMBO_DEVSERVER       its address, for example http://127.0.0.1:8123
 //   NIMBO_DEVSERVER_ROOT  the folder it serves (a Linux path is reached through Wine's Z: drive);
 //                         the tests publish their files under "updater-system-test/" there.
@@ -166,7 +166,7 @@ class DevserverTest : public ProgramFolder {
     server_ = narrow(environment(L"NIMBO_DEVSERVER"));
     std::wstring root = environment(L"NIMBO_DEVSERVER_ROOT");
     if (server_.empty() || root.empty())
-      GTEST_SKIP() << "set NIMBO_DEVSERVER (http://127.0.0.1:PORT) and NIMBO_DEVSERVER_ROOT (its --root folder)";
+      NIMBO_SKIP_OR_FAIL_IN_CI("set NIMBO_DEVSERVER (http://127.0.0.1:PORT) and NIMBO_DEVSERVER_ROOT (its --root folder)");
     if (root.front() == L'/') {
       std::replace(root.begin(), root.end(), L'/', L'\\');
       root = L"Z:" + root;
