@@ -30,7 +30,9 @@ CHUNK = 64 * 1024
 
 FAULT_KEYS = {"path", "times", "status", "ignore_range", "length_delta", "drop_after_bytes",
               "drop_at_offset", "drop_at_fraction", "abort", "stall", "stall_seconds",
-              "bytes_per_second", "delay_seconds"}
+              "bytes_per_second", "delay_seconds",
+              # hostile answers: a body that never ends, one longer than any client should take
+              "endless", "endless_seconds", "oversize"}
 
 
 class ServerState:
@@ -249,6 +251,14 @@ class Handler(BaseHTTPRequestHandler):
             self._entry["status"] = status
         if fault:
             self.close_connection = True
+        if fault.get("endless"):
+            return self._endless(status, headers, source, start, length,
+                                 float(fault.get("endless_seconds", 300)))
+        if fault.get("oversize"):
+            # The real answer padded with blanks to the size asked for: still a whole document,
+            # so only a client that refuses the size refuses it.
+            size = max(int(fault["oversize"]), length)
+            source, start, length, full_size = _PaddedSource(source, start, length), 0, size, size
         reported = length + int(fault.get("length_delta", 0))
         limit = min(length, max(reported, 0))
         cut = None
@@ -298,6 +308,29 @@ class Handler(BaseHTTPRequestHandler):
             if fault.get("abort", True):
                 return self._abort()
             self.close_connection = True
+
+    def _endless(self, status, headers, source, start, length, seconds):
+        """The real answer, then blanks for ever: no Content-Length, so the body ends only when
+        the client leaves, `seconds` pass or the server stops."""
+        self.send_response(status)
+        for name, value in headers.items():
+            self.send_header(name, value)
+        self.send_header("Connection", "close")
+        self.end_headers()
+        if self.command == "HEAD":
+            return
+        padded = _PaddedSource(source, start, length)
+        deadline = time.monotonic() + seconds
+        sent = 0
+        try:
+            while not self.state.stopping.is_set() and time.monotonic() < deadline:
+                data = padded.read(sent, CHUNK)
+                self.wfile.write(data)
+                sent += len(data)
+            self.wfile.flush()
+        except (BrokenPipeError, ConnectionResetError):
+            pass
+        self.close_connection = True
 
     def _stall(self, seconds):
         """Keeps the connection open and silent until the client leaves, time runs out or we stop."""
@@ -523,6 +556,18 @@ class _BytesSource:
 
     def read(self, offset, n):
         return self.data[offset:offset + n]
+
+
+class _PaddedSource:
+    """length bytes of source from start, then blanks without end."""
+
+    def __init__(self, source, start, length):
+        self.source, self.start, self.length = source, start, length
+
+    def read(self, offset, n):
+        data = self.source.read(self.start + offset, min(n, self.length - offset)) \
+            if offset < self.length else b""
+        return data + b" " * (n - len(data))
 
 
 class _FileSource:

@@ -283,6 +283,85 @@ class DevServerTest(ServerCase):
                 self.assertLess(time.monotonic() - began, 2)
                 conn.close()
 
+    # --- hostile answers of the Weibo stand-in ------------------------------------------------
+
+    def read_raw(self, path, at_most, timeout=5.0):
+        """(head, body, closed): what a bare GET of path received, stopping after at_most bytes."""
+        sock = socket.create_connection(("127.0.0.1", self.port), timeout=timeout)
+        sock.sendall(("GET %s HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n" % path).encode())
+        data, closed = b"", False
+        try:
+            while len(data) < at_most:
+                piece = sock.recv(65536)
+                if not piece:
+                    closed = True
+                    break
+                data += piece
+        finally:
+            sock.close()
+        head, _, body = data.partition(b"\r\n\r\n")
+        return head.decode("latin-1").lower(), body, closed
+
+    def test_endless_body_is_the_answer_then_blanks_without_end(self):
+        answer = b'{"result":"ok"}'
+        self.control("POST", "faults", {"path": "/weibo/help/test.json", "endless": True})
+        head, body, closed = self.read_raw("/weibo/help/test.json", 12 << 20)
+        self.assertFalse(closed, "the endless body ended")
+        self.assertTrue(head.startswith("http/1.0 200") or head.startswith("http/1.1 200"), head)
+        self.assertNotIn("content-length", head)
+        self.assertGreaterEqual(len(body), (12 << 20) - 65536 * 2)
+        self.assertEqual(body[:len(answer)], answer)
+        self.assertEqual(body[len(answer):].strip(b" "), b"")
+        # The client that left ended it: the next request is answered as usual.
+        self.assertEqual(self.request("GET", "/weibo/help/test.json")[2], answer)
+
+    def test_oversize_pads_a_whole_answer_to_the_size_asked(self):
+        token, secret = self.access_token()
+        self.control("POST", "counts", {"followers": 7})
+        self.control("POST", "faults", [{"path": "/weibo/statuses/unread.xml", "oversize": 9 << 20},
+                                        {"path": "/weibo/avatar/1.png", "oversize": 3 << 20}])
+        status, body = self.signed(Client(KEY, SECRET, token, secret), "GET", "statuses/unread.xml")
+        self.assertEqual((status, len(body)), (200, 9 << 20))
+        self.assertEqual(ET.fromstring(body).findtext("followers"), "7")  # still a whole document
+        status, headers, body = self.request("GET", "/weibo/avatar/1.png")
+        self.assertEqual((int(dict(headers)["Content-Length"]), len(body)), (3 << 20, 3 << 20))
+        self.assertTrue(body.startswith(b"\x89PNG"))
+        # A refused signature is refused whatever the fault: the fault shapes answers, it does not
+        # open the service.
+        self.control("POST", "faults", {"path": "/weibo/statuses/unread.xml", "oversize": 1 << 20})
+        status, body = self.signed(Client(KEY, SECRET, token, secret + "x"), "GET", "statuses/unread.xml")
+        self.assertEqual((status, len(body)), (401, 1 << 20))
+        self.assertEqual(ET.fromstring(body).findtext("error_code"), "401")
+
+    def test_weibo_answers_stall_or_drop_as_a_broken_network_does(self):
+        token, secret = self.access_token()
+        user = Client(KEY, SECRET, token, secret)
+        # Headers, then silence.
+        self.control("POST", "faults", {"path": "/weibo/statuses/unread.xml", "stall": True})
+        with self.assertRaises(socket.timeout):
+            self.signed_with_timeout(user, "statuses/unread.xml", 0.5, read_body=True)
+        # Silence before the headers.
+        self.control("POST", "faults", {"path": "/weibo/account/verify_credentials.xml",
+                                        "delay_seconds": 3})
+        with self.assertRaises(socket.timeout):
+            self.signed_with_timeout(user, "account/verify_credentials.xml", 0.5)
+        # A dropped connection after the headers: a reset, no document.
+        self.control("POST", "faults", {"path": "/weibo/statuses/unread.xml", "drop_after_bytes": 0})
+        with self.assertRaises((http.client.IncompleteRead, ConnectionResetError)):
+            self.signed_with_timeout(user, "statuses/unread.xml", 5, read_body=True)
+        # Each fault was for one request: the service answers again.
+        self.assertEqual(self.signed(user, "GET", "statuses/unread.xml")[0], 200)
+
+    def signed_with_timeout(self, client, path, timeout, read_body=False):
+        uri, headers, _ = client.sign(self.url(path), http_method="GET")
+        conn = http.client.HTTPConnection("127.0.0.1", self.port, timeout=timeout)
+        try:
+            conn.request("GET", uri[len("http://127.0.0.1:%d" % self.port):], headers=headers)
+            resp = conn.getresponse()
+            return resp.read() if read_body else resp.status
+        finally:
+            conn.close()
+
     def test_slow_answer_keeps_its_rate(self):
         self.control("POST", "faults", {"path": "/tongji.html", "bytes_per_second": 40})
         began = time.monotonic()
