@@ -4,7 +4,8 @@
 #   2. the Windows build: the same unit tests and the Win32 tests under Wine on a private Xvfb;
 #      then the installer and the release, in a Wine prefix of their own;
 #   3. the fuzz targets for a bounded time (NIMBO_FUZZ_SECONDS for the XML document, 60 by default,
-#      and half of it for the service's answers);
+#      half of it for the service's answers, a third each for the update entry and the download's
+#      length headers);
 #   4. the benchmark is built (not run: scripts/bench.sh runs it).
 # The Windows tests talk to devserver on 127.0.0.1; updates are signed with the throwaway key in
 # tests/fixtures, whose public half the test build of update.exe carries.
@@ -68,8 +69,11 @@ fuzz() {
 }
 CC=clang CXX=clang++ cmake -G Ninja -S "$NIMBO_ROOT" -B "$NIMBO_BUILD/fuzz" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DNIMBO_FUZZ=ON -DNIMBO_SANITIZE=ON -DNIMBO_TESTS=OFF >/dev/null
-ninja -C "$NIMBO_BUILD/fuzz" xml_document_fuzz weibo_answers_fuzz
+ninja -C "$NIMBO_BUILD/fuzz" xml_document_fuzz weibo_answers_fuzz update_entry_fuzz content_range_fuzz
 fuzz xml_document_fuzz "${NIMBO_FUZZ_SECONDS:-60}" "$NIMBO_ROOT/tests/fuzz/corpus/xml"
 fuzz weibo_answers_fuzz "$(( (${NIMBO_FUZZ_SECONDS:-60} + 1) / 2 ))" "$NIMBO_ROOT/tests/fuzz/corpus/weibo"
+# The update manifest's entry and the download's length headers: a third of the time each.
+fuzz update_entry_fuzz "$(( (${NIMBO_FUZZ_SECONDS:-60} + 2) / 3 ))" "$NIMBO_ROOT/tests/fuzz/corpus/update"
+fuzz content_range_fuzz "$(( (${NIMBO_FUZZ_SECONDS:-60} + 2) / 3 ))" "$NIMBO_ROOT/tests/fuzz/corpus/content_range"
 
 nimbo_log "all tests passed in $(( $(date +%s) - started )) s"
