@@ -13,4 +13,16 @@ namespace nimbo {
 using Text = std::string;
 using Bytes = std::string;
 
+// Names of the outside world (schemes, host names, INI sections and keys) compare without
+// regard to the case of ASCII letters; other bytes compare as they are.
+inline bool equalsIgnoringAsciiCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    const char x = a[i] >= 'A' && a[i] <= 'Z' ? static_cast<char>(a[i] - 'A' + 'a') : a[i];
+    const char y = b[i] >= 'A' && b[i] <= 'Z' ? static_cast<char>(b[i] - 'A' + 'a') : b[i];
+    if (x != y) return false;
+  }
+  return true;
+}
+
 }  // namespace nimbo

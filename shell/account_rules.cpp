@@ -1,31 +1,68 @@
 #include "shell/account_rules.h"
 
 #include "platform/product_server.h"
+#include "platform/web_address.h"
 #include "shell/gbk.h"
+#include "weibo/response_documents.h"
+#include "xml/xml_document.h"
 
 namespace nimbo::shell {
 namespace {
 
-// Splits at every occurrence of `separator`.
-std::vector<std::string_view> split(std::string_view text, std::string_view separator) {
-  std::vector<std::string_view> parts;
-  for (;;) {
-    const size_t at = text.find(separator);
-    parts.push_back(text.substr(0, at));
-    if (at == std::string_view::npos) return parts;
-    text.remove_prefix(at + separator.size());
+bool tokenText(std::string_view text) {
+  for (char c : text) {
+    const bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' ||
+                    c == '.' || c == '_' || c == '~';
+    if (!ok) return false;
   }
+  return true;
+}
+
+// The address, parsed, when it names the product server's hand-off page.
+std::optional<web::WebAddress> handOffPage(std::string_view address, std::string_view serverRoot) {
+  const std::optional<web::WebAddress> root = web::parseWebAddress(serverRoot);
+  std::optional<web::WebAddress> page = web::parseWebAddress(address);
+  if (!root || !page || root->hasUserInfo || page->hasUserInfo) return std::nullopt;
+  if (page->scheme != "http" && page->scheme != "https") return std::nullopt;
+  std::string_view rootPath = root->path;
+  while (!rootPath.empty() && rootPath.back() == '/') rootPath.remove_suffix(1);
+  if (page->scheme != root->scheme || !equalsIgnoringAsciiCase(page->host, root->host) ||
+      web::effectivePort(*page) != web::effectivePort(*root) ||
+      page->path != std::string(rootPath) + std::string(product::kLoginHandOffPath))
+    return std::nullopt;
+  return page;
 }
 
 }  // namespace
 
-std::optional<LoginHandOff> parseLoginHandOff(std::string_view address) {
-  if (address.find(product::kLoginHandOffMarker) == std::string_view::npos) return std::nullopt;
-  const std::vector<std::string_view> atQuestion = split(address, "?");
-  if (atQuestion.size() != 2) return std::nullopt;
-  const std::vector<std::string_view> pair = split(atQuestion[1], "||");
-  if (pair.size() != 2) return std::nullopt;
-  return LoginHandOff{Text(pair[0]), Text(pair[1])};
+std::optional<LoginHandOff> parseLoginHandOff(std::string_view address, std::string_view serverRoot) {
+  const std::optional<web::WebAddress> page = handOffPage(address, serverRoot);
+  if (!page || !page->hasQuery || page->hasFragment) return std::nullopt;
+  const std::string_view query = page->query;
+  const std::size_t bar = query.find("||");
+  if (bar == std::string_view::npos) return std::nullopt;
+  const std::string_view token = query.substr(0, bar);
+  const std::string_view secret = query.substr(bar + 2);
+  if (!tokenText(token) || !tokenText(secret)) return std::nullopt;  // also a second "?" or "||"
+  return LoginHandOff{Text(token), Text(secret)};
+}
+
+bool isLoginHandOffPage(std::string_view address, std::string_view serverRoot) {
+  return handOffPage(address, serverRoot).has_value();
+}
+
+bool credentialsRejected(std::string_view answer) {
+  XmlDocument document;
+  if (!weibo::checkXmlAnswer(answer, document)) return false;
+  Text code;
+  document.GetText("hash/error_code/", code);
+  if (code == "401" || code == "403") return true;
+  // The token's own error codes, as the error text starts with them ("40105:token unknown").
+  Text error;
+  document.GetText("hash/error/", error);
+  for (std::string_view tokenCode : {"40105", "40106", "40107", "40109", "40110", "40111", "40113", "40072"})
+    if (error.rfind(tokenCode, 0) == 0) return true;
+  return false;
 }
 
 bool isPlaceholderAvatar(std::string_view picture) {
@@ -51,6 +88,8 @@ Text noticeText(Counter counter, std::string_view count) {
   }
   return spaces(17) + number + spaces(2) + gbk("条微博提到我") + spaces(11);
 }
+
+Text settingsNotSavedNotice() { return padded(16, "设置保存失败！", 19); }
 
 std::vector<Text> announcements(std::array<Text, 4>& lastSeen, const std::array<Text, 4>& polled) {
   std::vector<Text> notices;

@@ -3,6 +3,8 @@
 #include <cstdlib>
 
 #include "platform/product_server.h"
+#include "platform/web_address.h"
+#include "shell/account_rules.h"
 #include "shell/gbk.h"
 #include "shell/layout.h"
 #include "shell/main_bar_layout.h"
@@ -345,8 +347,8 @@ void Shell::onClick(const Control& control) {
       case Role::LoginButton: loginPressed(); break;
       case Role::HideButton: hideToTray(); break;
       case Role::CloseButton: askExit(); break;
-      case Role::AvatarFrame:
-        if (!state_.userId.empty()) desktop_.openUrl(config_.weiboWebSite + "/" + state_.userId);
+      case Role::AvatarFrame:  // the user id is the service's word: checked as any outside address
+        if (!state_.userId.empty()) openOutside(config_.weiboWebSite + "/" + state_.userId);
         break;
       default: break;
     }
@@ -458,6 +460,7 @@ void Shell::openPanelChannel(Window panel, int position) {
 
 void Shell::openInBrowserWindow(Window window, const ChannelEntry& channel) {
   if (ui_.windowExists(window)) ui_.destroyWindow(window);
+  if (window == Window::WebWindow) state_.loginPageShown = false;
   ui_.createWindow(window, {0, 0, kBrowserDesignWidth, kBrowserDesignHeight}, std::nullopt, false);
   const Text caption = gbk(channel.caption);
   const Text url = channelUrl(channel);
@@ -510,6 +513,7 @@ void Shell::playStop() {
 
 bool Shell::onCloseRequest(Window window) {
   if (!isBrowserWindow(window)) return true;
+  if (window == Window::WebWindow) state_.loginPageShown = false;
   if (window == Window::MediaWindow) {
     const Text title = ui_.windowTitle(window);
     for (const ChannelRecord& record : state_.channelTable) {
@@ -528,22 +532,38 @@ void Shell::onBrowserStatusText(Window window, const Text& text) {
   else if (window == Window::WebWindow) state_.lastWebLink = text;
 }
 
-bool Shell::onBrowserNewWindow(Window window) {
-  if (window == Window::LifeWindow) {
-    if (state_.lastLifeLink.find("http://") == Text::npos) return false;
-    desktop_.openUrl(state_.lastLifeLink);
-    return true;
+// A page asks for a new window: its own target where the control names it, else the link the
+// page last showed in the status text. Only a web address ever reaches the default browser; a
+// request for anything else (a file, a share, another program's protocol) is cancelled.
+bool Shell::onBrowserNewWindow(Window window, const Text& target) {
+  Text link = target;
+  if (link.empty() && window == Window::LifeWindow) link = state_.lastLifeLink;
+  if (link.empty() && window == Window::WebWindow) link = state_.lastWebLink;
+  const bool web = web::isWebAddress(link);
+  switch (window) {
+    case Window::LifeWindow:
+      if (web) openOutside(link);
+      return !link.empty();  // with nothing to go on the browser proceeds
+    case Window::WebWindow:
+      if (web) openOutside(link);
+      return true;
+    case Window::MediaWindow:
+      return !link.empty() && !web;
+    default:
+      return true;  // the hidden ping browser opens nothing
   }
-  if (window == Window::WebWindow) {
-    desktop_.openUrl(state_.lastWebLink);
-    return true;
-  }
-  return false;
 }
 
-void Shell::onBrowserNavigate(Window window, const Text& url) {
-  // WebWindow's navigations carry the login hand-off ("sina1/put.php?").
-  if (window == Window::WebWindow) loginHandOff(url);
+bool Shell::onBrowserNavigate(Window window, const Text& url, bool topLevel) {
+  // The product server's hand-off page carries the account's token: it never goes out, and it
+  // counts only from the login window's own page.
+  if (window != Window::WebWindow || !isLoginHandOffPage(url, config_.serverRoot)) return false;
+  loginHandOff(url, topLevel);
+  return true;
+}
+
+void Shell::openOutside(const Text& url) {
+  if (web::isWebAddress(url)) desktop_.openUrl(url);
 }
 
 void Shell::onBrowserDocumentComplete(Window window) {
@@ -555,8 +575,8 @@ void Shell::onBrowserDocumentComplete(Window window) {
 // ---- sharing ----
 
 void Shell::share() {
-  desktop_.openUrl(config_.weiboShareRoot + "/share/share.php?title=" + state_.shareText +
-                   "&pic=" + state_.sharePicture);
+  openOutside(config_.weiboShareRoot + "/share/share.php?title=" + state_.shareText + "&pic=" +
+              state_.sharePicture);
 }
 
 }  // namespace nimbo::shell

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <array>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -50,6 +51,9 @@ struct ShellState {
   Text lastMediaUrl;
   Text lastLifeLink;  // the last status text LifeWindow's browser reported
   Text lastWebLink;   // ... and WebWindow's
+  bool loginPageShown = false;  // WebWindow was opened for the login page and still shows it
+  bool signInRunning = false;   // from an accepted hand-off (or the login button) to the end of its sign-in
+  std::optional<Text> pendingToken, pendingSecret;  // a hand-off waiting for its posted message
 };
 
 // Configuration the shell is given: the addresses it opens and shares.
@@ -87,10 +91,16 @@ class Shell {
   void onWindowMoved(Window window);
   // A browser window may close (the user's close or requestClose): fades it and answers true.
   bool onCloseRequest(Window window);
-  // Events of a browser control. onBrowserNewWindow answers true to cancel the new window.
+  // Events of a browser control. onBrowserNewWindow answers true to cancel the new window;
+  // `target` is the new window's own address where the control gives it (empty when it does not).
   void onBrowserStatusText(Window window, const Text& text);
-  bool onBrowserNewWindow(Window window);
-  void onBrowserNavigate(Window window, const Text& url);
+  bool onBrowserNewWindow(Window window, const Text& target = {});
+  // A browser window is about to go to `url` (`topLevel`: in its own page, not in a frame of it).
+  // True: cancel that navigation. The login page's hand-off is cancelled (its token never goes
+  // out as a request) and taken over later, through Ui::postLoginHandOff.
+  bool onBrowserNavigate(Window window, const Text& url, bool topLevel = true);
+  // The hand-off that onBrowserNavigate accepted, now that the browser's event has returned.
+  void onLoginHandOffPosted();
   void onBrowserDocumentComplete(Window window);
   // The tray icon was clicked with the left button.
   void onTrayClick();
@@ -140,10 +150,16 @@ class Shell {
 
   // The account corner (shell_account.cpp).
   void loginPressed();
-  void loginHandOff(const Text& address);
+  bool loginHandOff(const Text& address, bool topLevel);
   void signIn();
+  void signInFailed(const Text& message, bool forgetStoredSignIn);
+  // Hands `url` to the default browser when it is a web address; anything else is dropped.
+  void openOutside(const Text& url);
+  // Writes one settings value; a failure is told in the notice strip. False when it failed.
+  bool saveSetting(std::string_view file, std::string_view key, const Text& value);
   void stopSpinner();
-  void logout();
+  // The logout button forgets the stored sign-in; a failed sign-in says whether to.
+  void logout(bool forgetStoredSignIn = true);
   void refreshProfile();
   void showProfile(const weibo::UserProfile& profile);
   void statusTick();

@@ -1,5 +1,7 @@
 // The Weibo account corner (sign-in from user.ini or the login page's hand-off, the profile card,
 // logout), and the tray, settings and exit rules of the shell.
+#include <utility>
+
 #include "platform/user_secret.h"
 #include "shell/account_rules.h"
 #include "shell/gbk.h"
@@ -21,6 +23,7 @@ constexpr Rect kHidden{0, 0, 0, 0};
 // ---- the account corner ----
 
 void Shell::loginPressed() {
+  if (state_.signInRunning) return;  // a sign-in waits for the service: one at a time
   const Text uid = settings_.read(kUserIni, "config", "uid");
   const Text token = secrets::fromStored(settings_.read(kUserIni, "config", "sina_token"), unprotect_);
   const Text secret = secrets::fromStored(settings_.read(kUserIni, "config", "sina_secret"), unprotect_);
@@ -35,17 +38,30 @@ void Shell::loginPressed() {
     ui_.createWindow(Window::WebWindow, {0, 0, kBrowserDesignWidth, kBrowserDesignHeight}, std::nullopt, false);
   prepareBrowserWindow(Window::WebWindow, gbk("新浪微博登陆"), 600, 400, false, false);
   ui_.navigate(Window::WebWindow, config_.loginPageUrl);
+  state_.loginPageShown = true;
 }
 
-void Shell::loginHandOff(const Text& address) {
-  const std::optional<LoginHandOff> handOff = parseLoginHandOff(address);
-  if (!handOff) return;
-  state_.accessToken = handOff->token;
-  state_.accessSecret = handOff->secret;
-  if (handOff->token.empty() || handOff->secret.empty()) return;  // the page stays open
+// The hand-off is taken from the login window's own page only, once; the sign-in itself runs
+// from the posted message, when the browser's event has returned and WebWindow may go.
+bool Shell::loginHandOff(const Text& address, bool topLevel) {
+  if (!topLevel || !state_.loginPageShown || state_.signInRunning) return false;
+  const std::optional<LoginHandOff> handOff = parseLoginHandOff(address, config_.serverRoot);
+  if (!handOff || handOff->token.empty() || handOff->secret.empty()) return false;  // the page stays open
+  state_.signInRunning = true;
+  state_.pendingToken = handOff->token;
+  state_.pendingSecret = handOff->secret;
+  ui_.postLoginHandOff();
+  return true;
+}
+
+void Shell::onLoginHandOffPosted() {
+  if (!state_.pendingToken || !state_.pendingSecret) return;
+  state_.accessToken = *std::exchange(state_.pendingToken, std::nullopt);
+  state_.accessSecret = *std::exchange(state_.pendingSecret, std::nullopt);
   ui_.showWindow(Window::WebWindow, false);
   signIn();
   if (ui_.windowExists(Window::WebWindow)) ui_.destroyWindow(Window::WebWindow);
+  state_.loginPageShown = false;
   ui_.setTimer(Timer::DockTimer, 5000);
   ui_.moveWindow(Window::MainBar, {0, bar().top});
 }
@@ -56,7 +72,19 @@ void Shell::stopSpinner() {
   ui_.setTimer(Timer::DockTimer, 5000);
 }
 
+// A sign-in that did not come through. The stored one is forgotten only when the service turned
+// the credentials down; an answer that could not be had or read (network down, a broken answer)
+// leaves user.ini for the next press of the login button.
+void Shell::signInFailed(const Text& message, bool forgetStoredSignIn) {
+  stopSpinner();
+  showMessage(message);
+  if (forgetStoredSignIn) settings_.remove(kUserIni);
+  logout(false);
+  state_.signInRunning = false;
+}
+
 void Shell::signIn() {
+  state_.signInRunning = true;
   // 2. The bar stays out while the user waits.
   ui_.moveWindow(Window::MainBar, {0, bar().top});
   state_.pinned = 1;
@@ -66,26 +94,20 @@ void Shell::signIn() {
                                                           settings_.read(kConfigIni, weibo::kAppSettingsSection,
                                                                          weibo::kAppSecretSetting));
   if (!client_.create(app.key, app.secret)) {  // 4.
-    stopSpinner();
-    showMessage(padded(8, "创建sdk失败，请重新登陆。", 11));
-    logout();
+    signInFailed(padded(8, "创建sdk失败，请重新登陆。", 11), false);
     return;
   }
   client_.setRequestKey("sina");  // 5.
-  if (!client_.loginWithToken(state_.accessToken, state_.accessSecret)) {  // 6.
-    stopSpinner();
-    showMessage(padded(12, "授权失败，请重新登陆。", 11));
-    logout();
+  if (!client_.loginWithToken(state_.accessToken, state_.accessSecret)) {  // 6. no answer at all
+    signInFailed(padded(12, "授权失败，请重新登陆。", 11), false);
     return;
   }
   // 7. The answer that loginWithToken verified is the session's; it is asked for again as the
   // sequence has it, so that the profile read is the one of this moment.
-  const weibo::UserProfile profile = weibo::readUserProfile(client_.verifyCredentials().body);
+  const Bytes answer = client_.verifyCredentials().body;
+  const weibo::UserProfile profile = weibo::readUserProfile(answer);
   if (!profile.read()) {  // 8.
-    stopSpinner();
-    showMessage(padded(10, "获取微博信息失败，请重新登陆", 13));
-    settings_.remove(kUserIni);
-    logout();
+    signInFailed(padded(10, "获取微博信息失败，请重新登陆", 13), credentialsRejected(answer));
     return;
   }
   ui_.placeControl(barControl(Role::LoginButton), kHidden);  // 9.
@@ -104,14 +126,22 @@ void Shell::signIn() {
   state_.signedIn = true;
   ui_.setTimer(Timer::UnreadTimer, kUnreadFirstTickMs);     // 16.
   ui_.setTimer(Timer::StatusTimer, UnreadCounters::kStatusIntervalMs);
-  // 17. The token and its secret are stored protected for this Windows user only.
-  settings_.write(kUserIni, "config", "uid", state_.userId);
-  settings_.write(kUserIni, "config", "sina_token", secrets::toStored(state_.accessToken, protect_));
-  settings_.write(kUserIni, "config", "sina_secret", secrets::toStored(state_.accessSecret, protect_));
+  // 17. The token and its secret are stored protected for this Windows user only. The three go
+  // together or the user hears that the sign-in will not be remembered.
+  (void)(saveSetting(kUserIni, "uid", state_.userId) &&
+         saveSetting(kUserIni, "sina_token", secrets::toStored(state_.accessToken, protect_)) &&
+         saveSetting(kUserIni, "sina_secret", secrets::toStored(state_.accessSecret, protect_)));
   state_.pinned = 0;  // 18.
   ui_.setTimer(Timer::DockTimer, 3000);
   ui_.showWindow(Window::ProfileFrame, true);  // 19.
   ui_.showWindow(Window::ProfileCard, true);
+  state_.signInRunning = false;
+}
+
+bool Shell::saveSetting(std::string_view file, std::string_view key, const Text& value) {
+  if (settings_.write(file, "config", key, value)) return true;
+  showMessage(settingsNotSavedNotice());
+  return false;
 }
 
 void Shell::showProfile(const weibo::UserProfile& profile) {
@@ -122,12 +152,12 @@ void Shell::showProfile(const weibo::UserProfile& profile) {
   ui_.setText({Window::ProfileCard, Role::ProfileStatuses}, profile.statuses_count);
 }
 
-void Shell::logout() {
+void Shell::logout(bool forgetStoredSignIn) {
   state_.pinned = 1;
   state_.signedIn = false;
   ui_.setTimer(Timer::StatusTimer, 0);
   ui_.setTimer(Timer::UnreadTimer, 0);
-  settings_.remove(kUserIni);
+  if (forgetStoredSignIn) settings_.remove(kUserIni);
   ui_.placeControl(barControl(Role::Avatar), kHidden);
   ui_.placeControl(barControl(Role::AvatarFrame), kHidden);
   ui_.placeControl(barControl(Role::LoginButton), controlDesign(barControl(Role::LoginButton))->place);  // as designed
@@ -208,29 +238,24 @@ void Shell::settingsSwitch(Role role) {
   }
 }
 
-// The switch reports only what really happened: when the entry can be neither written (under the
-// machine's Run key, else the user's) nor removed, the flag stays and the user is told.
+// The switch reports only what really happened: when the entry can be neither written nor
+// removed, or config.ini cannot keep the new flag (the entry is put back then), the flag and the
+// switch's picture stay as they were and the user is told.
 void Shell::autorunSwitch() {
   const Control button{Window::SettingsWindow, Role::AutorunSwitch, 0};
-  if (state_.autorun == "1") {
-    if (!desktop_.setStartAtLogon(false)) {
-      showMessage(padded(14, "取消开机自启动失败！", 7));
-      return;
-    }
-    state_.autorun = "0";
-    settings_.write(kConfigIni, "config", "autorun", "0");
-    ui_.setPictures(button, Pictures::Off);
-    showMessage(padded(14, "取消开机自启动成功！", 7));
-  } else if (state_.autorun == "0") {
-    if (!desktop_.setStartAtLogon(true)) {
-      showMessage(padded(14, "开机自启动设置失败！", 7));
-      return;
-    }
-    state_.autorun = "1";
-    settings_.write(kConfigIni, "config", "autorun", "1");
-    ui_.setPictures(button, Pictures::On);
-    showMessage(padded(14, "开机自启动设置成功！", 7));
+  const bool on = state_.autorun == "0";
+  if (!on && state_.autorun != "1") return;
+  if (!desktop_.setStartAtLogon(on)) {
+    showMessage(on ? padded(14, "开机自启动设置失败！", 7) : padded(14, "取消开机自启动失败！", 7));
+    return;
   }
+  if (!saveSetting(kConfigIni, "autorun", on ? "1" : "0")) {
+    desktop_.setStartAtLogon(!on);
+    return;
+  }
+  state_.autorun = on ? "1" : "0";
+  ui_.setPictures(button, on ? Pictures::On : Pictures::Off);
+  showMessage(on ? padded(14, "开机自启动设置成功！", 7) : padded(14, "取消开机自启动成功！", 7));
 }
 
 }  // namespace nimbo::shell

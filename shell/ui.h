@@ -60,6 +60,9 @@ class Ui {
   // MainBar). Events come back as Shell::onBrowser*.
   virtual void navigate(Window window, const Text& url) = 0;
   virtual void goBack(Window window) = 0;
+  // Calls Shell::onLoginHandOffPosted from the message loop, once the browser event that is
+  // running now has returned (a browser window must not be destroyed inside its own event).
+  virtual void postLoginHandOff() = 0;
 
   // The notification-area icon, with MainBar's icon.
   virtual void showTrayIcon(const Text& toolTip) = 0;
@@ -89,7 +92,8 @@ class SettingsFiles {
 class Desktop {
  public:
   virtual ~Desktop() = default;
-  // The system's "open" action on a URL (the default browser); the result is of no use.
+  // The system's "open" action on a URL (the default browser); the result is of no use. Only a
+  // web address (platform/web_address.h) is handed on; anything else is dropped.
   virtual void openUrl(const Text& url) = 0;
   // Starts the update check on its own thread and returns at once.
   virtual void startUpdateCheck() = 0;

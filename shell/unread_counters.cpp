@@ -1,5 +1,6 @@
 #include "shell/unread_counters.h"
 
+#include "shell/account_rules.h"
 #include "shell/gbk.h"
 #include "weibo/response_documents.h"
 
@@ -102,19 +103,18 @@ void UnreadCounters::timelineReset() {
   d_.client.friendsTimeline({}, {}, 1, 0, 0, 0);
 }
 
+// The flag and the switch's picture change only when config.ini kept the new value.
 void UnreadCounters::pressNoticeSwitch(Text& messageFlag) {
   const Control button{Window::SettingsWindow, Role::NoticeSwitch, 0};
-  if (messageFlag == "1") {
-    messageFlag = "0";
-    d_.settings.write(kConfigIni, "config", "message", "0");
-    d_.ui.setPictures(button, Pictures::Off);
-    d_.showMessage(padded(14, "成功关闭微博消息提醒！", 7));
-  } else if (messageFlag == "0") {
-    messageFlag = "1";
-    d_.settings.write(kConfigIni, "config", "message", "1");
-    d_.ui.setPictures(button, Pictures::On);
-    d_.showMessage(padded(14, "成功设置微博消息提醒！", 7));
+  if (messageFlag != "1" && messageFlag != "0") return;
+  const bool on = messageFlag == "0";
+  if (!d_.settings.write(kConfigIni, "config", "message", on ? "1" : "0")) {
+    d_.showMessage(settingsNotSavedNotice());
+    return;
   }
+  messageFlag = on ? "1" : "0";
+  d_.ui.setPictures(button, on ? Pictures::On : Pictures::Off);
+  d_.showMessage(on ? padded(14, "成功设置微博消息提醒！", 7) : padded(14, "成功关闭微博消息提醒！", 7));
 }
 
 void UnreadCounters::showZeros() {

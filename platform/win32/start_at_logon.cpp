@@ -44,21 +44,19 @@ std::filesystem::path userStartupFolder() {
 
 }  // namespace
 
-RunEntryPlace addRunEntry(const std::wstring& name, const std::filesystem::path& program, HKEY machineRoot,
-                          HKEY userRoot) {
+bool addRunEntry(const std::wstring& name, const std::filesystem::path& program, HKEY userRoot, HKEY machineRoot) {
+  deleteValue(machineRoot, name);  // an older version's, where the user may remove it
   std::error_code error;
-  if (!std::filesystem::is_regular_file(program, error)) return RunEntryPlace::None;
+  if (!std::filesystem::is_regular_file(program, error)) return false;
   std::wstring data = program.wstring();
   // Unquoted, a path with a blank would be read as a program followed by arguments.
   if (data.find(L' ') != std::wstring::npos) data = L"\"" + data + L"\"";
-  if (writeValue(machineRoot, name, data)) return RunEntryPlace::Machine;
-  if (writeValue(userRoot, name, data)) return RunEntryPlace::User;
-  return RunEntryPlace::None;
+  return writeValue(userRoot, name, data);
 }
 
-bool removeRunEntry(const std::wstring& name, HKEY machineRoot, HKEY userRoot, std::filesystem::path startupFolder) {
-  bool gone = deleteValue(machineRoot, name);
-  gone = deleteValue(userRoot, name) && gone;
+bool removeRunEntry(const std::wstring& name, HKEY userRoot, HKEY machineRoot, std::filesystem::path startupFolder) {
+  deleteValue(machineRoot, name);
+  bool gone = deleteValue(userRoot, name);
   if (startupFolder.empty()) startupFolder = userStartupFolder();
   if (!startupFolder.empty()) {
     std::error_code error;
@@ -69,10 +67,6 @@ bool removeRunEntry(const std::wstring& name, HKEY machineRoot, HKEY userRoot, s
   return gone;
 }
 
-RunEntryPlace findRunEntry(const std::wstring& name, HKEY machineRoot, HKEY userRoot) {
-  if (hasValue(machineRoot, name)) return RunEntryPlace::Machine;
-  if (hasValue(userRoot, name)) return RunEntryPlace::User;
-  return RunEntryPlace::None;
-}
+bool hasRunEntry(const std::wstring& name, HKEY userRoot) { return hasValue(userRoot, name); }
 
 }  // namespace nimbo::win32

@@ -8,6 +8,9 @@
 
 #include <string>
 
+#include "platform/web_address.h"
+#include "platform/win32/wide_text.h"
+
 namespace nimbo::shell::win32 {
 
 // The site the control talks to: client site, in-place site and frame, and the event sink.
@@ -17,10 +20,10 @@ class BrowserSite final : public IOleClientSite,
                           public IOleInPlaceFrame,
                           public IDispatch {
  public:
-  BrowserSite(HWND container, BrowserEvents events) : container_(container), events_(std::move(events)) {}
+  BrowserSite(HWND container, BrowserHost* host) : container_(container), host_(host) {}
 
   void detach() {
-    events_ = {};
+    host_ = nullptr;
     container_ = nullptr;
   }
   void setObject(IOleObject* object) { object_ = object; }
@@ -117,36 +120,35 @@ class BrowserSite final : public IOleClientSite,
   STDMETHODIMP GetTypeInfo(UINT, LCID, ITypeInfo**) override { return E_NOTIMPL; }
   STDMETHODIMP GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID*) override { return E_NOTIMPL; }
   STDMETHODIMP Invoke(DISPID id, REFIID, LCID, WORD, DISPPARAMS* params, VARIANT*, EXCEPINFO*, UINT*) override {
-    if (!params) return S_OK;
+    if (!params || !host_) return S_OK;
     try {
+      const UINT n = params->cArgs;
+      VARIANT* a = params->rgvarg;  // the arguments in reverse order
       switch (id) {
         case DISPID_STATUSTEXTCHANGE:
-          if (events_.statusText && params->cArgs >= 1) events_.statusText(text(params->rgvarg[0]));
+          if (n >= 1) host_->onStatusText(text(a[0]));
           break;
-        case DISPID_BEFORENAVIGATE2:
-          if (events_.navigation && params->cArgs >= 7) events_.navigation(text(params->rgvarg[5]), true);
+        case DISPID_BEFORENAVIGATE2:  // pDisp, URL, Flags, TargetFrameName, PostData, Headers, Cancel
+          if (n >= 7 && host_->onBeforeNavigate(text(a[5]), host_->isTopLevel(dispatch(a[6])))) cancel(a[0]);
           break;
         case DISPID_NAVIGATECOMPLETE2:
-          if (events_.navigation && params->cArgs >= 2) events_.navigation(text(params->rgvarg[0]), false);
+          if (n >= 2) host_->onNavigateComplete(text(a[0]), host_->isTopLevel(dispatch(a[1])));
           break;
         case DISPID_DOCUMENTCOMPLETE:
-          if (events_.documentComplete && params->cArgs >= 2) events_.documentComplete(text(params->rgvarg[0]));
+          if (n >= 2) host_->onDocumentComplete(text(a[0]));
           break;
-        case DISPID_NEWWINDOW2:
-          if (events_.newWindow && params->cArgs >= 2 && events_.newWindow()) {
-            VARIANT& cancel = params->rgvarg[0];
-            if (cancel.vt == (VT_BYREF | VT_BOOL) && cancel.pboolVal) *cancel.pboolVal = VARIANT_TRUE;
-          }
+        case DISPID_NEWWINDOW3:  // ppDisp, Cancel, dwFlags, bstrUrlContext, bstrUrl
+          if (n >= 5 && host_->onNewWindow(text(a[0]))) cancel(a[3]);
           break;
         case DISPID_NAVIGATEERROR:
-          if (events_.navigateError && params->cArgs >= 5) {
+          if (n >= 5) {
             long status = 0;
-            const VARIANT& code = params->rgvarg[1];
+            const VARIANT& code = a[1];
             if (code.vt == (VT_BYREF | VT_VARIANT) && code.pvarVal && code.pvarVal->vt == VT_I4)
               status = code.pvarVal->lVal;
             else if (code.vt == VT_I4)
               status = code.lVal;
-            events_.navigateError(text(params->rgvarg[3]), status);
+            host_->onNavigateError(text(a[3]), status);
           }
           break;
         default: break;
@@ -160,6 +162,15 @@ class BrowserSite final : public IOleClientSite,
  private:
   ~BrowserSite() = default;
 
+  static void cancel(VARIANT& v) {
+    if (v.vt == (VT_BYREF | VT_BOOL) && v.pboolVal) *v.pboolVal = VARIANT_TRUE;
+  }
+  static IDispatch* dispatch(const VARIANT& v) {
+    if (v.vt == VT_DISPATCH) return v.pdispVal;
+    if (v.vt == (VT_BYREF | VT_DISPATCH) && v.ppdispVal) return *v.ppdispVal;
+    return nullptr;
+  }
+
   // The text of an event argument: a BSTR, or a VARIANT* holding one.
   static std::wstring text(const VARIANT& v) {
     const VARIANT* p = &v;
@@ -172,7 +183,7 @@ class BrowserSite final : public IOleClientSite,
 
   LONG refs_ = 1;
   HWND container_;
-  BrowserEvents events_;
+  BrowserHost* host_;
   IOleObject* object_ = nullptr;
 };
 
@@ -186,7 +197,8 @@ bool BrowserHost::create(HWND container, BrowserEvents events) {
                               reinterpret_cast<void**>(&object))) ||
       !object)
     return false;
-  site_ = new BrowserSite(container, std::move(events));
+  events_ = std::move(events);
+  site_ = new BrowserSite(container, this);
   object_ = object;
   site_->setObject(object);
   RECT rc{};
@@ -272,7 +284,46 @@ void BrowserHost::close() {
     site_->Release();
     site_ = nullptr;
   }
+  events_ = {};
   container_ = nullptr;
+}
+
+void BrowserHost::onStatusText(const std::wstring& text) {
+  if (events_.statusText) events_.statusText(text);
+}
+
+bool BrowserHost::onNewWindow(const std::wstring& url) { return events_.newWindow ? events_.newWindow(url) : true; }
+
+bool BrowserHost::onBeforeNavigate(const std::wstring& url, bool topLevel) {
+  if (!web::mayNavigate(nimbo::win32::gbkFromWide(url))) {
+    OutputDebugStringW((L"tarn: navigation refused: " + url + L"\n").c_str());
+    return true;
+  }
+  return events_.navigation && events_.navigation(url, true, topLevel);
+}
+
+void BrowserHost::onNavigateComplete(const std::wstring& url, bool topLevel) {
+  if (events_.navigation) events_.navigation(url, false, topLevel);
+}
+
+void BrowserHost::onDocumentComplete(const std::wstring& url) {
+  if (events_.documentComplete) events_.documentComplete(url);
+}
+
+void BrowserHost::onNavigateError(const std::wstring& url, long status) {
+  if (events_.navigateError) events_.navigateError(url, status);
+}
+
+bool BrowserHost::isTopLevel(IDispatch* frame) const {
+  if (!frame || !browser_) return false;
+  // COM identity: the same object answers IUnknown with the same pointer.
+  IUnknown* a = nullptr;
+  IUnknown* b = nullptr;
+  const bool same = SUCCEEDED(frame->QueryInterface(IID_IUnknown, reinterpret_cast<void**>(&a))) &&
+                    SUCCEEDED(browser_->QueryInterface(IID_IUnknown, reinterpret_cast<void**>(&b))) && a == b;
+  if (a) a->Release();
+  if (b) b->Release();
+  return same;
 }
 
 bool setBrowserEmulation() {

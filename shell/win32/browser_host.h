@@ -16,6 +16,7 @@
 #include <string>
 
 struct IWebBrowser2;
+struct IDispatch;
 struct IOleObject;
 struct IConnectionPoint;
 
@@ -25,10 +26,11 @@ class BrowserSite;
 
 struct BrowserEvents {
   std::function<void(const std::wstring& text)> statusText;
-  // Answer true to cancel the new window.
-  std::function<bool()> newWindow;
-  // BeforeNavigate2 (before = true) and NavigateComplete2 (before = false).
-  std::function<void(const std::wstring& url, bool before)> navigation;
+  // A page asks for a new window; `url` is its target (NewWindow3). Answer true to cancel it.
+  std::function<bool(const std::wstring& url)> newWindow;
+  // BeforeNavigate2 (before = true; answer true to cancel) and NavigateComplete2 (before = false;
+  // the answer is of no use then). `topLevel`: the control's own page, not one of its frames.
+  std::function<bool(const std::wstring& url, bool before, bool topLevel)> navigation;
   std::function<void(const std::wstring& url)> documentComplete;
   // NavigateError: the status code (for example 0x800C0008 when nothing could be loaded).
   std::function<void(const std::wstring& url, long status)> navigateError;
@@ -54,8 +56,23 @@ class BrowserHost {
   // Disconnects the events and releases the control.
   void close();
 
+  // The control's events as its DWebBrowserEvents2 sink hands them on, after decoding; tests call
+  // them with the addresses a hostile page would produce. A navigation to anything but a web
+  // page or a script (platform/web_address.h, mayNavigate) is cancelled here, whoever listens:
+  // a page never walks the user's disk or starts another program's protocol. NewWindow2 is not
+  // handed on: every control fires NewWindow3 after it, with the target.
+  void onStatusText(const std::wstring& text);
+  bool onNewWindow(const std::wstring& url);
+  bool onBeforeNavigate(const std::wstring& url, bool topLevel);
+  void onNavigateComplete(const std::wstring& url, bool topLevel);
+  void onDocumentComplete(const std::wstring& url);
+  void onNavigateError(const std::wstring& url, long status);
+  // Whether `frame` (an event's pDisp) is the control itself rather than a frame of its page.
+  bool isTopLevel(IDispatch* frame) const;
+
  private:
   HWND container_ = nullptr;
+  BrowserEvents events_;
   BrowserSite* site_ = nullptr;
   IOleObject* object_ = nullptr;
   IWebBrowser2* browser_ = nullptr;

@@ -85,7 +85,7 @@ Bytes Win32Desktop::download(const Text& url) {
 
 bool Win32Desktop::setStartAtLogon(bool on) {
   const std::filesystem::path program = runDirectory() / L"tarn.exe";
-  if (on) return nimbo::win32::addRunEntry(L"tarn", program) != nimbo::win32::RunEntryPlace::None;
+  if (on) return nimbo::win32::addRunEntry(L"tarn", program);
   return nimbo::win32::removeRunEntry(L"tarn");
 }
 

@@ -3,6 +3,8 @@
 #include <windows.h>
 #include <shellapi.h>
 
+#include "platform/win32/ini_file.h"
+#include "platform/win32/web_hand_off.h"
 #include "platform/win32/wide_text.h"
 #include "shell/win32/win32_ui.h"
 
@@ -41,8 +43,9 @@ Text IniSettings::read(std::string_view file, std::string_view section, std::str
 }
 
 bool IniSettings::write(std::string_view file, std::string_view section, std::string_view key, const Text& value) {
-  return WritePrivateProfileStringW(nimbo::win32::wideFromGbk(section).c_str(), nimbo::win32::wideFromGbk(key).c_str(), wide(value).c_str(),
-                                    pathOf(file).c_str()) != FALSE;
+  // Whole or not at all: a glitch half-way never leaves a cut file, and a failure is told.
+  return nimbo::win32::writeIniValue(pathOf(file), nimbo::win32::wideFromGbk(section), nimbo::win32::wideFromGbk(key),
+                                     wide(value));
 }
 
 bool IniSettings::remove(std::string_view file) {
@@ -52,8 +55,12 @@ bool IniSettings::remove(std::string_view file) {
 }
 
 void Win32Desktop::openUrl(const Text& url) {
+  if (nimbo::win32::mayHandToBrowser(url) && open_) open_(wide(url));
+}
+
+void Win32Desktop::shellOpen(const std::wstring& url) {
   // The result is of no use: nothing is reported either way.
-  ShellExecuteW(nullptr, L"open", wide(url).c_str(), nullptr, nullptr, SW_SHOWNORMAL);
+  ShellExecuteW(nullptr, L"open", url.c_str(), nullptr, nullptr, SW_SHOWNORMAL);
 }
 
 }  // namespace nimbo::shell::win32

@@ -4,6 +4,8 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
+#include <string>
 
 #include "shell/ui.h"
 
@@ -28,7 +30,12 @@ class IniSettings final : public SettingsFiles {
 
 class Win32Desktop final : public Desktop {
  public:
-  explicit Win32Desktop(void (*startUpdateCheck)()) : startUpdateCheck_(startUpdateCheck) {}
+  // The system's "open" of an address that passed the gate (tests record it instead).
+  using OpenAction = std::function<void(const std::wstring& url)>;
+  static void shellOpen(const std::wstring& url);
+
+  explicit Win32Desktop(void (*startUpdateCheck)(), OpenAction open = shellOpen)
+      : startUpdateCheck_(startUpdateCheck), open_(std::move(open)) {}
   void openUrl(const Text& url) override;
   void startUpdateCheck() override {
     if (startUpdateCheck_) startUpdateCheck_();
@@ -38,6 +45,7 @@ class Win32Desktop final : public Desktop {
 
  private:
   void (*startUpdateCheck_)();
+  OpenAction open_;
 };
 
 }  // namespace nimbo::shell::win32

@@ -36,6 +36,8 @@ constexpr BYTE kKeyAlpha = 200;  // passed along; the colour key alone decides
 constexpr POINT kFramedClientOrigin{5, 30};
 constexpr int kFrameBanner = 10;  // the toolkit raises it to its least banner, 26
 constexpr UINT kTrayMessage = WM_APP + 1;
+// Posted to MainBar by postLoginHandOff: the hand-off's sign-in runs after the browser's event.
+constexpr UINT kLoginHandOffMessage = WM_APP + 2;
 constexpr UINT kTrayId = 1;
 constexpr int kFirstControlId = 1000;
 constexpr UINT_PTR kPingTimerId = 100;  // apart from the shell's timers (1..5)
@@ -548,9 +550,12 @@ void Win32Ui::createControls(Window window) {
           events.statusText = [this, window](const std::wstring& t) {
             if (shell_) shell_->onBrowserStatusText(window, narrow(t));
           };
-          events.newWindow = [this, window]() { return shell_ ? shell_->onBrowserNewWindow(window) : false; };
-          events.navigation = [this, window](const std::wstring& url, bool) {
-            if (shell_) shell_->onBrowserNavigate(window, narrow(url));
+          // Without a shell nothing decides for the page: its new windows are refused.
+          events.newWindow = [this, window](const std::wstring& url) {
+            return shell_ ? shell_->onBrowserNewWindow(window, narrow(url)) : true;
+          };
+          events.navigation = [this, window](const std::wstring& url, bool, bool topLevel) {
+            return shell_ && shell_->onBrowserNavigate(window, narrow(url), topLevel);
           };
           events.documentComplete = [this, window](const std::wstring&) {
             if (shell_) shell_->onBrowserDocumentComplete(window);
@@ -915,6 +920,15 @@ bool Win32Ui::preTranslateMessage(MSG* msg) {
   return false;
 }
 
+void Win32Ui::postLoginHandOff() {
+  if (HWND bar = hwnd(Window::MainBar)) PostMessageW(bar, kLoginHandOffMessage, 0, 0);
+}
+
+BrowserHost* Win32Ui::browserHost(Window window) const {
+  ControlState* c = find({window, window == Window::MainBar ? Role::PingBrowser : Role::Browser, 0});
+  return c && c->box && c->box->host.created() ? &c->box->host : nullptr;
+}
+
 void Win32Ui::goBack(Window window) {
   if (ControlState* c = find({window, Role::Browser, 0}); c && c->box) c->box->host.goBack();
 }
@@ -1060,6 +1074,9 @@ LRESULT Win32Ui::handle(Window window, HWND h, UINT message, WPARAM wParam, LPAR
     case kTrayMessage:
       if (LOWORD(lParam) == WM_LBUTTONUP && shell) shell->onTrayClick();
       if (LOWORD(lParam) == WM_RBUTTONUP && shell) showProgramMenu();
+      return 0;
+    case kLoginHandOffMessage:
+      if (shell && window == Window::MainBar) shell->onLoginHandOffPosted();
       return 0;
     default:
       if (message == showBarMessage() && window == Window::MainBar) {  // a second start of tarn.exe

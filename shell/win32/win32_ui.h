@@ -88,6 +88,10 @@ class Win32Ui final : public Ui {
   void setTimer(Timer timer, int intervalMs) override;
   void navigate(Window window, const Text& url) override;
   void goBack(Window window) override;
+  void postLoginHandOff() override;
+  // The browser control of a browser window (or MainBar's ping browser), when there is one; for
+  // tests that play a page's events.
+  BrowserHost* browserHost(Window window) const;
   void showTrayIcon(const Text& toolTip) override;
   Point cursorPos() const override;
   Point screenSize() const override;

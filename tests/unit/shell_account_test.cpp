@@ -108,10 +108,18 @@ TEST_F(Account, FailedSignInsTellWhyAndLogOut) {
     bool userIniRemoved;
   };
   const Row rows[] = {
-      {"network down", std::nullopt, Text(12, ' ') + gbk("授权失败，请重新登陆。") + Text(11, ' '), true},
+      // Only the service's refusal of the token forgets the stored sign-in; an answer that could
+      // not be had or read leaves it for the next press.
+      {"network down", std::nullopt, Text(12, ' ') + gbk("授权失败，请重新登陆。") + Text(11, ' '), false},
       {"token revoked", Bytes(kRejected), Text(10, ' ') + gbk("获取微博信息失败，请重新登陆") + Text(13, ' '), true},
+      {"forbidden", Bytes("<hash><error_code>403</error_code><error>40302:no</error></hash>"),
+       Text(10, ' ') + gbk("获取微博信息失败，请重新登陆") + Text(13, ' '), true},
       {"not a user", Bytes("<html>maintenance</html>"), Text(10, ' ') + gbk("获取微博信息失败，请重新登陆") + Text(13, ' '),
-       true},
+       false},
+      {"broken answer", Bytes("<user><id>19041"), Text(10, ' ') + gbk("获取微博信息失败，请重新登陆") + Text(13, ' '),
+       false},
+      {"service busy", Bytes("<hash><error_code>500</error_code><error>50001:busy</error></hash>"),
+       Text(10, ' ') + gbk("获取微博信息失败，请重新登陆") + Text(13, ' '), false},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.what);
@@ -120,8 +128,9 @@ TEST_F(Account, FailedSignInsTellWhyAndLogOut) {
     rig.weibo->answers[apiPath("account/verify_credentials.xml")] = row.verify;
     press(Window::MainBar, Role::LoginButton);
     EXPECT_EQ(lastToast(), row.message);
-    EXPECT_NE(std::find(rig.settings.writes.begin(), rig.settings.writes.end(), "remove user.ini"),
-              rig.settings.writes.end());
+    EXPECT_EQ(std::find(rig.settings.writes.begin(), rig.settings.writes.end(), "remove user.ini") !=
+                  rig.settings.writes.end(),
+              row.userIniRemoved);
     EXPECT_TRUE(loginButtonShown());
     EXPECT_FALSE(rig.ui.spinner.has_value());
     EXPECT_EQ(rig.ui.interval(Timer::UnreadTimer), 0);
@@ -153,7 +162,7 @@ TEST_F(Account, AnOlderFilesPlainSecretsAreReadAndWrittenBackProtected) {
   EXPECT_EQ(userIni("sina_secret"), sealed("sec"));
 }
 
-TEST_F(Account, TheLoginPagesHandOffSignsIn) {
+TEST_F(Account, TheLoginPagesHandOffSignsInAfterItsEventReturned) {
   press(Window::MainBar, Role::LoginButton);
   struct Row {
     const char* address;
@@ -162,20 +171,111 @@ TEST_F(Account, TheLoginPagesHandOffSignsIn) {
   const Row rows[] = {
       {"http://127.0.0.1:9/sina1/put.php?tok||sec?x=1", false},  // two "?"
       {"http://127.0.0.1:9/sina1/put.php?tok||", false},         // no secret: the page stays
-      {"http://127.0.0.1:9/sina1/index.html", false},
+      {"http://127.0.0.1:9/sina1/put.php?||sec", false},
       {"http://127.0.0.1:9/sina1/put.php?tok||sec", true},
   };
   for (const Row& row : rows) {
-    rig.shell.onBrowserNavigate(Window::WebWindow, row.address);
+    // Cancelled either way: the token never goes out as a request.
+    EXPECT_TRUE(rig.shell.onBrowserNavigate(Window::WebWindow, row.address, true)) << row.address;
+    EXPECT_TRUE(rig.shell.state().userId.empty()) << "nothing happens inside the browser's event";
+    EXPECT_TRUE(rig.ui.windowExists(Window::WebWindow)) << row.address;
+    rig.ui.deliverPosted();
     EXPECT_EQ(rig.shell.state().userId.empty(), !row.signsIn) << row.address;
     EXPECT_EQ(rig.ui.windowExists(Window::WebWindow), !row.signsIn) << row.address;
   }
   EXPECT_EQ(rig.ui.interval(Timer::DockTimer), 5000);
   EXPECT_EQ(rig.ui.rect(Window::MainBar).left, 0);
   EXPECT_EQ(userIni("sina_token"), sealed("tok"));
-  // Other windows' navigations hand nothing over.
-  rig.shell.onBrowserNavigate(Window::LifeWindow, "http://127.0.0.1:9/sina1/put.php?a||b");
+  // The login page's own pages load as usual.
+  EXPECT_FALSE(rig.shell.onBrowserNavigate(Window::WebWindow, "http://127.0.0.1:9/sina1/login.php", true));
+}
+
+// A forged hand-off: another host, a frame of the page, a window that does not show the login
+// page, or a second one while the first signs in. None signs in another account.
+TEST_F(Account, ForgedHandOffsSignNothingIn) {
+  struct Row {
+    const char* what;
+    Window window;
+    const char* address;
+    bool topLevel;
+    bool cancelled;
+  };
+  const Row rows[] = {
+      {"another host", Window::WebWindow, "http://evil.test/sina1/put.php?evil||evil", true, false},
+      {"another port", Window::WebWindow, "http://127.0.0.1:8/sina1/put.php?evil||evil", true, false},
+      {"another scheme", Window::WebWindow, "https://127.0.0.1:9/sina1/put.php?evil||evil", true, false},
+      {"user part", Window::WebWindow, "http://127.0.0.1:9@evil.test/sina1/put.php?evil||evil", true, false},
+      {"path prefix", Window::WebWindow, "http://127.0.0.1:9/sina1/put.php.evil/?evil||evil", true, false},
+      {"path inside", Window::WebWindow, "http://127.0.0.1:9/x/sina1/put.php?evil||evil", true, false},
+      {"marker in query", Window::WebWindow, "http://evil.test/?sina1/put.php?evil||evil", true, false},
+      {"from a frame", Window::WebWindow, "http://127.0.0.1:9/sina1/put.php?evil||evil", false, true},
+      {"in LifeWindow", Window::LifeWindow, "http://127.0.0.1:9/sina1/put.php?evil||evil", true, false},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    ShellRig fresh;
+    fresh.shell.onClick({Window::LifePanel, Role::ChannelButton, 1});
+    fresh.shell.onClick({Window::MainBar, Role::LoginButton, 0});
+    EXPECT_EQ(fresh.shell.onBrowserNavigate(row.window, row.address, row.topLevel), row.cancelled);
+    fresh.ui.deliverPosted();
+    EXPECT_TRUE(fresh.shell.state().userId.empty());
+    EXPECT_TRUE(fresh.weibo->sent.empty());
+    EXPECT_TRUE(fresh.ui.windowExists(Window::WebWindow));
+    EXPECT_EQ(fresh.settings.values.count("user.ini/config/sina_token"), 0u);
+  }
+
+  // WebWindow showing another page ("快递查询") is no login window.
+  ShellRig rig2;
+  rig2.shell.onClick({Window::ShoppingPanel, Role::ChannelButton, 8});
+  EXPECT_TRUE(rig2.shell.onBrowserNavigate(Window::WebWindow, "http://127.0.0.1:9/sina1/put.php?evil||evil", true));
+  rig2.ui.deliverPosted();
+  EXPECT_TRUE(rig2.weibo->sent.empty());
+}
+
+TEST_F(Account, ASecondHandOffWhileTheFirstSignsInIsIgnored) {
+  press(Window::MainBar, Role::LoginButton);
+  EXPECT_TRUE(rig.shell.onBrowserNavigate(Window::WebWindow, "http://127.0.0.1:9/sina1/put.php?tok||sec", true));
+  EXPECT_TRUE(rig.shell.onBrowserNavigate(Window::WebWindow, "http://127.0.0.1:9/sina1/put.php?evil||evil", true));
+  EXPECT_EQ(rig.ui.handOffsPosted, 1);
+  rig.ui.deliverPosted();
   EXPECT_EQ(rig.shell.state().accessToken, "tok");
+  EXPECT_EQ(userIni("sina_token"), sealed("tok"));
+  // Once signed in, the window is gone and a late hand-off has nothing to come from.
+  EXPECT_TRUE(rig.shell.onBrowserNavigate(Window::WebWindow, "http://127.0.0.1:9/sina1/put.php?evil||evil", true));
+  rig.ui.deliverPosted();
+  EXPECT_EQ(rig.shell.state().accessToken, "tok");
+  long verifies = 0;
+  for (const auto& sent : rig.weibo->sent)
+    verifies += sent.url.path.find("verify_credentials") != std::string::npos;
+  EXPECT_EQ(verifies, 2) << "one sign-in: loginWithToken's verification and the profile's";
+}
+
+// A settings file that refuses the change (read-only, a folder in its place) is reported where
+// the user acted; nothing claims success.
+TEST_F(Account, FailedSettingsWritesAreReported) {
+  const Text notSaved = Text(16, ' ') + gbk("设置保存失败！") + Text(19, ' ');
+  rig.settings.failing = {"config.ini"};
+  const Control autorun{Window::SettingsWindow, Role::AutorunSwitch, 0};
+  const std::optional<Pictures> autorunBefore = rig.ui.control(autorun).pictures;
+  rig.shell.onClick(autorun);
+  EXPECT_EQ(lastToast(), notSaved);
+  EXPECT_EQ(rig.shell.state().autorun, "0");
+  EXPECT_EQ(rig.ui.control(autorun).pictures, autorunBefore);
+  EXPECT_EQ(rig.desktop.startAtLogon, (std::vector<bool>{true, false})) << "the entry is taken back";
+
+  const Control notice{Window::SettingsWindow, Role::NoticeSwitch, 0};
+  rig.shell.onClick(notice);
+  EXPECT_EQ(lastToast(), notSaved);
+  EXPECT_EQ(rig.shell.state().message, "1");
+  EXPECT_EQ(rig.ui.control(notice).pictures, Pictures::On);
+
+  // user.ini after a sign-in: signed in, but told it will not be remembered.
+  rig.settings.failing = {"user.ini"};
+  press(Window::MainBar, Role::LoginButton);
+  rig.shell.onBrowserNavigate(Window::WebWindow, "http://127.0.0.1:9/sina1/put.php?tok||sec", true);
+  rig.ui.deliverPosted();
+  EXPECT_EQ(rig.shell.state().userId, "1904178193");
+  EXPECT_EQ(lastToast(), notSaved);
 }
 
 TEST_F(Account, LogoutForgetsTheUserAndTheTimersStop) {

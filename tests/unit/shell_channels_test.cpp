@@ -260,21 +260,47 @@ TEST(ChannelsPinned, NoChannelSlidesThePinnedBar) {
   }
 }
 
-TEST(BrowserEvents, NewWindowsAndTheRememberedStatusText) {
-  ShellRig rig;
-  rig.shell.onClick(channelButton(Window::LifePanel, 1));
-  rig.shell.onClick(channelButton(Window::ShoppingPanel, 8));
-  rig.shell.onBrowserStatusText(Window::LifeWindow, "javascript:void(0)");
-  EXPECT_FALSE(rig.shell.onBrowserNewWindow(Window::LifeWindow)) << "no http://: the browser proceeds";
-  rig.shell.onBrowserStatusText(Window::LifeWindow, "http://t.qq.com/a");
-  EXPECT_TRUE(rig.shell.onBrowserNewWindow(Window::LifeWindow));
-  rig.shell.onBrowserStatusText(Window::WebWindow, "about:blank");
-  EXPECT_TRUE(rig.shell.onBrowserNewWindow(Window::WebWindow));
-  rig.shell.onBrowserStatusText(Window::MediaWindow, "http://x/");
-  EXPECT_FALSE(rig.shell.onBrowserNewWindow(Window::MediaWindow));
-  EXPECT_EQ(rig.desktop.opened, (std::vector<Text>{"http://t.qq.com/a", "about:blank"}));
-  EXPECT_EQ(rig.shell.state().lastLifeLink, "http://t.qq.com/a");
-  EXPECT_EQ(rig.shell.state().lastWebLink, "about:blank");
+// A page's new window goes to the default browser only as a web address: its own target first,
+// the hovered link (the last status text) only when the control names no target.
+TEST(BrowserEvents, NewWindowsOpenOnlyWebAddresses) {
+  struct Row {
+    Window window;
+    const char* status;  // the link last hovered
+    const char* target;  // NewWindow3's own address ("" when only NewWindow2 fired)
+    bool cancelled;
+    const char* opened;  // what reached the default browser ("" nothing)
+  };
+  const Row rows[] = {
+      {Window::LifeWindow, "http://t.qq.com/a", "", true, "http://t.qq.com/a"},
+      {Window::LifeWindow, "https://t.qq.com/b", "", true, "https://t.qq.com/b"},
+      {Window::LifeWindow, "", "", false, ""},  // nothing to go on: the browser proceeds
+      {Window::LifeWindow, "http://good.test/", "https://target.test/x", true, "https://target.test/x"},
+      // A hovered local file, a share, another protocol: cancelled, nothing started.
+      {Window::LifeWindow, "file:///C:/Windows/System32/cmd.exe", "", true, ""},
+      {Window::LifeWindow, "http://good.test/", "file:///C:/Windows/System32/cmd.exe", true, ""},
+      {Window::LifeWindow, "\\\\evil\\share\\x.exe", "", true, ""},
+      {Window::LifeWindow, "javascript:void(0)", "", true, ""},
+      {Window::LifeWindow, "x file:///C:/x.exe http://", "", true, ""},  // "http://" in it is not enough
+      {Window::LifeWindow, "http://user:pw@evil.test/", "", true, ""},
+      {Window::LifeWindow, "http://evil.test/\r\nx", "", true, ""},
+      {Window::WebWindow, "http://www.kuaidi.test/", "", true, "http://www.kuaidi.test/"},
+      {Window::WebWindow, "about:blank", "", true, ""},
+      {Window::WebWindow, "", "ms-its:C:\\x.chm::/a.htm", true, ""},
+      {Window::WebWindow, "", "", true, ""},
+      {Window::MediaWindow, "", "http://x.test/", false, ""},
+      {Window::MediaWindow, "", "search-ms:query=x", true, ""},
+      {Window::MainBar, "", "http://x.test/", true, ""},  // the ping browser opens nothing
+  };
+  for (const Row& row : rows) {
+    ShellRig rig;
+    rig.shell.onClick(channelButton(Window::LifePanel, 1));
+    rig.shell.onClick(channelButton(Window::ShoppingPanel, 8));
+    rig.shell.startMusicChannel(1);
+    rig.shell.onBrowserStatusText(row.window, row.status);
+    EXPECT_EQ(rig.shell.onBrowserNewWindow(row.window, row.target), row.cancelled) << row.status << row.target;
+    EXPECT_EQ(rig.desktop.opened, Text(row.opened).empty() ? std::vector<Text>{} : std::vector<Text>{row.opened})
+        << row.status << " " << row.target;
+  }
 }
 
 TEST(BrowserEvents, TheInvisibleButtonGoesBackInLifeAndWebWindowOnly) {

@@ -197,6 +197,16 @@ class FakeUi : public Ui {
     log.push_back("navigate " + name(w) + " " + url);
   }
   void goBack(Window w) override { backs.push_back(w); }
+  void postLoginHandOff() override {
+    ++handOffsPosted;
+    log.push_back("post hand-off");
+  }
+  // The message loop's turn: the hand-offs posted so far reach the shell.
+  void deliverPosted() {
+    for (; handOffsPosted > 0; --handOffsPosted)
+      if (shell) shell->onLoginHandOffPosted();
+  }
+  int handOffsPosted = 0;
   void showTrayIcon(const Text& tip) override {
     trayToolTip = tip;
     ++trayIcons;
@@ -234,7 +244,12 @@ class FakeSettings : public SettingsFiles {
     auto it = values.find(k);
     return it == values.end() ? Text() : it->second;
   }
+  std::vector<std::string> failing;  // files that refuse every write (read-only, a folder in their place)
   bool write(std::string_view file, std::string_view section, std::string_view key, const Text& value) override {
+    if (std::find(failing.begin(), failing.end(), file) != failing.end()) {
+      writes.push_back("failed " + std::string(file) + "/" + std::string(key));
+      return false;
+    }
     const std::string k = std::string(file) + "/" + std::string(section) + "/" + std::string(key);
     values[k] = value;
     writes.push_back(k + "=" + value);

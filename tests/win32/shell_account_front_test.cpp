@@ -20,6 +20,7 @@
 #include "tests/unit/shell_fake_ui.h"
 #include "tests/win32/devserver_client.h"
 #include "tests/win32/message_pump.h"
+#include "tests/win32/shell_front_fixture.h"
 
 namespace nimbo::shell::win32 {
 namespace {
@@ -27,42 +28,8 @@ namespace {
 using nimbo::test::pumpUntil;
 using nimbo::test::pump;
 
-class AccountFront : public ::testing::Test {
+class AccountFront : public ShellFrontFixture {
  protected:
-  void SetUp() override {
-    server_ = nimbo::test::devserverUrl();
-    if (server_.empty()) GTEST_SKIP() << "no devserver";
-    control("reset", "{}");
-    control("tokens", "{\"token\": \"acctok\", \"secret\": \"accsecret\", \"kind\": \"access\"}");
-    api_.emplace(server_ + "/weibo/");
-    OleInitialize(nullptr);
-    Win32Ui::startToolkit();
-    wchar_t temp[MAX_PATH];
-    GetTempPathW(MAX_PATH, temp);
-    folder_ = std::filesystem::path(temp) / (L"nimbo-account-" + std::to_wstring(GetCurrentProcessId()));
-    std::filesystem::create_directories(folder_);
-    ini_ = std::make_unique<IniSettings>(folder_);
-    ui_ = std::make_unique<Win32Ui>(GetModuleHandleW(nullptr));
-    ShellConfig config = test::testConfig();
-    config.usagePingUrl = "http://127.0.0.1:9/tongji.html";
-    shell_ = std::make_unique<Shell>(*ui_, *ini_, desktop_, config);
-    ui_->setShell(shell_.get());
-    ASSERT_TRUE(ui_->createMainBar());
-    shell_->onCreated();
-  }
-  void TearDown() override {
-    if (server_.empty()) return;
-    if (ui_) ui_->setShell(nullptr);
-    ui_.reset();
-    shell_.reset();
-    pump(50);
-    std::error_code error;
-    std::filesystem::remove_all(folder_, error);
-    OleUninitialize();
-  }
-  void control(const std::string& name, const std::string& json) {
-    nimbo::test::devserverRequest("POST", server_ + "/_control/" + name, json);
-  }
   Text labelText(const Control& c) {
     HWND h = ui_->controlHwnd(c);
     wchar_t text[256] = {};
@@ -75,14 +42,6 @@ class AccountFront : public ::testing::Test {
     SendMessageW(GetParent(button), WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(button), BN_CLICKED),
                  reinterpret_cast<LPARAM>(button));
   }
-
-  std::string server_;
-  std::optional<nimbo::test::WeiboApiRoot> api_;
-  std::filesystem::path folder_;
-  std::unique_ptr<IniSettings> ini_;
-  Win32Desktop desktop_{nullptr};
-  std::unique_ptr<Win32Ui> ui_;
-  std::unique_ptr<Shell> shell_;
 };
 
 TEST_F(AccountFront, StoredTokenSignsInPollsAndExitsWritingNothing) {
@@ -126,6 +85,8 @@ TEST_F(AccountFront, TheLoginPagesHandOffNavigationSignsIn) {
   EXPECT_EQ(shell_->state().userId, "1904178193");
   EXPECT_FALSE(IsWindow(ui_->hwnd(Window::WebWindow)));
   EXPECT_EQ(secrets::fromStored(ini_->read(kUserIni, "config", "sina_secret")), "accsecret");
+  // BeforeNavigate2 cancelled it: the token never went out as a request.
+  EXPECT_FALSE(serverSaw("put.php"));
 }
 
 // The user's keys while the program menu is open: up from nothing selects its last item, "退出".

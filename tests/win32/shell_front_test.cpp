@@ -658,8 +658,11 @@ TEST(ShellBrowserHost, NavigatesWithoutHangingAndReportsTheNavigation) {
     std::vector<std::wstring> before;
     int errors = 0;
     BrowserEvents events;
-    events.navigation = [&](const std::wstring& url, bool isBefore) {
+    std::vector<bool> topLevel;
+    events.navigation = [&](const std::wstring& url, bool isBefore, bool top) {
       if (isBefore) before.push_back(url);
+      if (isBefore) topLevel.push_back(top);
+      return false;
     };
     events.navigateError = [&](const std::wstring&, long) { ++errors; };
     const DWORD start = GetTickCount();
@@ -674,6 +677,13 @@ TEST(ShellBrowserHost, NavigatesWithoutHangingAndReportsTheNavigation) {
       });
       ASSERT_FALSE(before.empty()) << "BeforeNavigate2 reported the navigation";
       EXPECT_EQ(before.front(), url);
+      EXPECT_TRUE(topLevel.front()) << "the control's own page, told apart from a frame by its pDisp";
+      // A page's way to the user's disk is cancelled in the sink, before anyone hears of it.
+      before.clear();
+      host.navigate(L"file:///C:/windows/win.ini");
+      host.navigate(L"\\\\127.0.0.1\\c$\\windows\\win.ini");
+      pump(300);
+      EXPECT_TRUE(before.empty());
       EXPECT_NE(nimbo::test::devserverRequest("GET", server + "/_control/hits").body.find("/channels/host-test.html"),
                 std::string::npos);
       host.goBack();  // nothing to go back to: fails quietly

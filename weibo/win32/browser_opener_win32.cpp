@@ -4,12 +4,14 @@
 
 #include <thread>
 
+#include "platform/win32/web_hand_off.h"
 #include "platform/win32/wide_text.h"
 #include "weibo/browser_opener.h"
 
 namespace nimbo::weibo {
 
 void openInDefaultBrowser(const Text& url) {
+  if (!nimbo::win32::mayHandToBrowser(url)) return;
   std::wstring wide = nimbo::win32::wideFromGbk(url);
   try {
     std::thread([wide = std::move(wide)]() noexcept {
