@@ -27,8 +27,9 @@ int wmain(int argc, wchar_t** argv) {
   nimbo::updater::win32::Win32UpdaterSystem system(std::filesystem::current_path(), nullptr, never, {});
   std::uint64_t bytes = 0;
   const auto start = std::chrono::steady_clock::now();
+  // Ten minutes: the time limit the updater gives a whole download is far below it.
   const auto end = system.download(
-      url, 0,
+      url, 0, 600000,
       [&](const nimbo::updater::Answer& a) { return a.status == 200 && system.openPartial(name, true); },
       [&](std::string_view piece) {
         bytes += piece.size();

@@ -39,7 +39,7 @@ int shortenedBy(const wchar_t* variable, int builtIn) {
   return value > 0 && value < static_cast<unsigned long>(builtIn) ? static_cast<int>(value) : builtIn;
 }
 
-RetryPolicy policy() {
+RetryPolicy policyFromEnvironment() {
   RetryPolicy policy;
   policy.downloadDeadlineMs = shortenedBy(L"NIMBO_UPDATE_DEADLINE_MS", policy.downloadDeadlineMs);
   policy.mainWindowWaitMs = shortenedBy(L"NIMBO_UPDATE_BAR_WAIT_MS", policy.mainWindowWaitMs);
@@ -95,7 +95,7 @@ void UpdateWindow::startWorker() {
   const HANDLE stop = stopEvent_;
   worker_ = std::thread([this, window, stop] {
     Win32UpdaterSystem system(programFolder(), window, stop, builtInKey());
-    const Outcome outcome = runUpdate(system, product::updateFolderUrl(), policy());
+    const Outcome outcome = runUpdate(system, product::updateFolderUrl(), policyFromEnvironment());
     exitCode_ = static_cast<int>(outcome);
     PostMessageW(window, kMsgDone, static_cast<WPARAM>(outcome), 0);
   });
