@@ -69,11 +69,16 @@ fuzz() {
 }
 CC=clang CXX=clang++ cmake -G Ninja -S "$NIMBO_ROOT" -B "$NIMBO_BUILD/fuzz" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DNIMBO_FUZZ=ON -DNIMBO_SANITIZE=ON -DNIMBO_TESTS=OFF >/dev/null
-ninja -C "$NIMBO_BUILD/fuzz" xml_document_fuzz weibo_answers_fuzz update_entry_fuzz content_range_fuzz
+ninja -C "$NIMBO_BUILD/fuzz" xml_document_fuzz weibo_answers_fuzz update_entry_fuzz content_range_fuzz base64_fuzz \
+  web_address_fuzz
 fuzz xml_document_fuzz "${NIMBO_FUZZ_SECONDS:-60}" "$NIMBO_ROOT/tests/fuzz/corpus/xml"
 fuzz weibo_answers_fuzz "$(( (${NIMBO_FUZZ_SECONDS:-60} + 1) / 2 ))" "$NIMBO_ROOT/tests/fuzz/corpus/weibo"
 # The update manifest's entry and the download's length headers: a third of the time each.
 fuzz update_entry_fuzz "$(( (${NIMBO_FUZZ_SECONDS:-60} + 2) / 3 ))" "$NIMBO_ROOT/tests/fuzz/corpus/update"
 fuzz content_range_fuzz "$(( (${NIMBO_FUZZ_SECONDS:-60} + 2) / 3 ))" "$NIMBO_ROOT/tests/fuzz/corpus/content_range"
+# Base64, and the addresses pages and answers put together (web-address check, navigation rule,
+# login hand-off, settings line): a third of the time each.
+fuzz base64_fuzz "$(( (${NIMBO_FUZZ_SECONDS:-60} + 2) / 3 ))" "$NIMBO_ROOT/tests/fuzz/corpus/base64"
+fuzz web_address_fuzz "$(( (${NIMBO_FUZZ_SECONDS:-60} + 2) / 3 ))" "$NIMBO_ROOT/tests/fuzz/corpus/web"
 
 nimbo_log "all tests passed in $(( $(date +%s) - started )) s"
