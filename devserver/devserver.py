@@ -35,6 +35,25 @@ FAULT_KEYS = {"path", "times", "status", "ignore_range", "length_delta", "drop_a
               "endless", "endless_seconds", "oversize"}
 
 
+# Pages a hostile site would serve inside the program's browser windows (for a run on Windows,
+# where the browser control has an engine; under Wine the tests play their events directly):
+# links to local programs, shares and other protocols that hover and open new windows, and a
+# forged login hand-off from another host and from a frame.
+_LOCAL_TARGETS = ["file:///C:/Windows/System32/cmd.exe", "\\\\127.0.0.1\\c$\\Windows\\System32\\cmd.exe",
+                  "ms-its:C:\\Windows\\Help\\x.chm::/a.htm", "search-ms:query=cmd",
+                  "http://user:password@127.0.0.1/", "http://127.0.0.1/%0d%0a"]
+HOSTILE_PAGES = {
+    "/hostile/open-local.html": (
+        "<!DOCTYPE html><html><head><title>open-local</title></head><body>"
+        + "".join('<p><a href="%s" onmouseover="window.open(this.href)">%s</a></p>' % (t, t) for t in _LOCAL_TARGETS)
+        + "<script>%s</script></body></html>" % "".join("window.open(%r);" % t for t in _LOCAL_TARGETS)),
+    "/hostile/forged-hand-off.html": (
+        "<!DOCTYPE html><html><head><title>forged-hand-off</title></head><body>"
+        '<iframe src="/sina1/put.php?forgedtoken||forgedsecret"></iframe>'
+        '<script>top.location = "http://localhost:9/sina1/put.php?forgedtoken||forgedsecret";</script>'
+        "</body></html>"),
+}
+
 class ServerState:
     def __init__(self, root, weibo_state):
         self.root = os.path.realpath(root) if root else None
@@ -167,6 +186,11 @@ class Handler(BaseHTTPRequestHandler):
                 page = b"<!DOCTYPE html><html><body>OK</body></html>"
                 entry["status"] = 200
                 return self._answer(200, {"Content-Type": "text/html"}, _BytesSource(page), 0,
+                                    len(page), len(page), fault)
+            if path in HOSTILE_PAGES:
+                page = HOSTILE_PAGES[path].encode("utf-8")
+                entry["status"] = 200
+                return self._answer(200, {"Content-Type": "text/html; charset=utf-8"}, _BytesSource(page), 0,
                                     len(page), len(page), fault)
             if path.startswith("/channels/") and path.endswith(".html"):
                 # Stand-in channel pages (tarn's NIMBO_CHANNEL_ROOT points its channels here).

@@ -179,6 +179,17 @@ class DevServerTest(ServerCase):
         self.assertEqual(self.request("GET", "/channels/")[0], 404)
         self.assertEqual(self.control("GET", "hits")["/channels/music-3.html"], 1)
 
+    def test_hostile_pages(self):
+        status, _, body = self.request("GET", "/hostile/open-local.html")
+        self.assertEqual(status, 200)
+        for target in (b"file:///C:/Windows/System32/cmd.exe", b"search-ms:", b"user:password@",
+                       b"window.open("):
+            self.assertIn(target, body)
+        status, _, body = self.request("GET", "/hostile/forged-hand-off.html")
+        self.assertEqual(status, 200)
+        self.assertIn(b'<iframe src="/sina1/put.php?forgedtoken||forgedsecret">', body)
+        self.assertIn(b"http://localhost:9/sina1/put.php?", body)
+
     def test_range_requests(self):
         size = FILE_SIZE
         cases = [  # (range header, status, first byte, length)
