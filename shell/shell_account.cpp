@@ -127,10 +127,12 @@ void Shell::signIn() {
   ui_.setTimer(Timer::UnreadTimer, kUnreadFirstTickMs);     // 16.
   ui_.setTimer(Timer::StatusTimer, UnreadCounters::kStatusIntervalMs);
   // 17. The token and its secret are stored protected for this Windows user only. The three go
-  // together or the user hears that the sign-in will not be remembered.
-  (void)(saveSetting(kUserIni, "uid", state_.userId) &&
-         saveSetting(kUserIni, "sina_token", secrets::toStored(state_.accessToken, protect_)) &&
-         saveSetting(kUserIni, "sina_secret", secrets::toStored(state_.accessSecret, protect_)));
+  // together, or none is kept (a new uid beside an older token would restore a mixed sign-in) and
+  // the user hears that the sign-in will not be remembered.
+  if (!(saveSetting(kUserIni, "uid", state_.userId) &&
+        saveSetting(kUserIni, "sina_token", secrets::toStored(state_.accessToken, protect_)) &&
+        saveSetting(kUserIni, "sina_secret", secrets::toStored(state_.accessSecret, protect_))))
+    settings_.remove(kUserIni);
   state_.pinned = 0;  // 18.
   ui_.setTimer(Timer::DockTimer, 3000);
   ui_.showWindow(Window::ProfileFrame, true);  // 19.
@@ -249,11 +251,12 @@ void Shell::autorunSwitch() {
     showMessage(on ? padded(14, "开机自启动设置失败！", 7) : padded(14, "取消开机自启动失败！", 7));
     return;
   }
-  if (!saveSetting(kConfigIni, "autorun", on ? "1" : "0")) {
+  const Text flag(1, on ? '1' : '0');
+  if (!saveSetting(kConfigIni, "autorun", flag)) {
     desktop_.setStartAtLogon(!on);
     return;
   }
-  state_.autorun = on ? "1" : "0";
+  state_.autorun = flag;
   ui_.setPictures(button, on ? Pictures::On : Pictures::Off);
   showMessage(on ? padded(14, "开机自启动设置成功！", 7) : padded(14, "取消开机自启动成功！", 7));
 }

@@ -108,11 +108,12 @@ void UnreadCounters::pressNoticeSwitch(Text& messageFlag) {
   const Control button{Window::SettingsWindow, Role::NoticeSwitch, 0};
   if (messageFlag != "1" && messageFlag != "0") return;
   const bool on = messageFlag == "0";
-  if (!d_.settings.write(kConfigIni, "config", "message", on ? "1" : "0")) {
+  const Text flag(1, on ? '1' : '0');
+  if (!d_.settings.write(kConfigIni, "config", "message", flag)) {
     d_.showMessage(settingsNotSavedNotice());
     return;
   }
-  messageFlag = on ? "1" : "0";
+  messageFlag = flag;
   d_.ui.setPictures(button, on ? Pictures::On : Pictures::Off);
   d_.showMessage(on ? padded(14, "成功设置微博消息提醒！", 7) : padded(14, "成功关闭微博消息提醒！", 7));
 }

@@ -276,6 +276,7 @@ TEST_F(Account, FailedSettingsWritesAreReported) {
   rig.ui.deliverPosted();
   EXPECT_EQ(rig.shell.state().userId, "1904178193");
   EXPECT_EQ(lastToast(), notSaved);
+  EXPECT_EQ(rig.settings.writes.back(), "remove user.ini") << "no half of a sign-in is left";
 }
 
 TEST_F(Account, LogoutForgetsTheUserAndTheTimersStop) {
