@@ -250,6 +250,23 @@ TEST_F(Account, ASecondHandOffWhileTheFirstSignsInIsIgnored) {
   EXPECT_EQ(verifies, 2) << "one sign-in: loginWithToken's verification and the profile's";
 }
 
+// The user id is the service's word: an answer that makes it an address of another kind opens
+// nothing when the avatar frame is clicked.
+TEST_F(Account, TheAvatarFramesPageIsCheckedLikeAnyOutsideAddress) {
+  for (const char* id : {"1904178193", "1 file:///C:/x.exe", "1\\..\\x"}) {
+    ShellRig fresh;
+    fresh.weibo->answers[apiPath("account/verify_credentials.xml")] =
+        Bytes("<user><id>") + id + "</id><screen_name>x</screen_name></user>";
+    fresh.settings.values["user.ini/config/uid"] = "1";
+    fresh.settings.values["user.ini/config/sina_token"] = sealed("tok");
+    fresh.settings.values["user.ini/config/sina_secret"] = sealed("sec");
+    fresh.shell.onClick({Window::MainBar, Role::LoginButton, 0});
+    ASSERT_EQ(fresh.shell.state().userId, id);
+    fresh.shell.onClick({Window::MainBar, Role::AvatarFrame, 0});
+    EXPECT_EQ(fresh.desktop.opened.size(), std::string(id) == "1904178193" ? 1u : 0u) << id;
+  }
+}
+
 // A settings file that refuses the change (read-only, a folder in its place) is reported where
 // the user acted; nothing claims success.
 TEST_F(Account, FailedSettingsWritesAreReported) {
