@@ -30,12 +30,6 @@ using nimbo::test::pump;
 
 class AccountFront : public ShellFrontFixture {
  protected:
-  Text labelText(const Control& c) {
-    HWND h = ui_->controlHwnd(c);
-    wchar_t text[256] = {};
-    if (h) GetWindowTextW(h, text, 256);
-    return narrow(text);
-  }
   void press(const Control& c) {
     HWND button = ui_->controlHwnd(c);
     ASSERT_NE(button, nullptr);

@@ -62,6 +62,13 @@ class ShellFrontFixture : public ::testing::Test {
   void control(const std::string& name, const std::string& json) {
     nimbo::test::devserverRequest("POST", server_ + "/_control/" + name, json);
   }
+  // The text a label shows on the screen.
+  Text labelText(const Control& c) {
+    HWND h = ui_->controlHwnd(c);
+    wchar_t text[256] = {};
+    if (h) GetWindowTextW(h, text, 256);
+    return narrow(text);
+  }
   // Whether the product server was asked for `path` (part of an address) at all.
   bool serverSaw(const std::string& path) {
     return nimbo::test::devserverRequest("GET", server_ + "/_control/hits").body.find(path) != std::string::npos;

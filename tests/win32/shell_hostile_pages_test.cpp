@@ -21,6 +21,7 @@
 
 #include "platform/user_secret.h"
 #include "platform/win32/ini_file.h"
+#include "shell/account_rules.h"
 #include "shell/shell.h"
 #include "shell/win32/browser_host.h"
 #include "shell/win32/win32_services.h"
@@ -183,6 +184,10 @@ TEST_F(HostilePages, ASettingsFileThatCannotBeWrittenStaysAsItWas) {
   std::filesystem::create_directories(folder_ / L"config.ini");
   EXPECT_FALSE(ini_->write(kConfigIni, "config", "autorun", "1"));
   EXPECT_TRUE(std::filesystem::is_directory(folder_ / L"config.ini"));
+  // The notice switch pressed: the user hears the change was not kept, and it was not.
+  shell_->onClick({Window::SettingsWindow, Role::NoticeSwitch, 0});
+  EXPECT_EQ(labelText({Window::ToastWindow, Role::ToastText, 0}), settingsNotSavedNotice());
+  EXPECT_EQ(shell_->state().message, "1");
   // Nothing left beside them either.
   for (const auto& entry : std::filesystem::directory_iterator(folder_))
     EXPECT_EQ(entry.path().extension(), L".ini") << entry.path().string();
