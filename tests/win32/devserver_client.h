@@ -21,6 +21,13 @@ inline std::string devserverUrl() {
   return n > 0 && n < sizeof value ? std::string(value, n) : std::string();
 }
 
+// True when the run is a CI run (CI=true): there a missing server means a broken pipeline.
+inline bool underCi() {
+  char value[16] = {};
+  const DWORD n = GetEnvironmentVariableA("CI", value, sizeof value);
+  return n > 0 && n < sizeof value && lstrcmpiA(value, "true") == 0;
+}
+
 struct HttpResult {
   int status = 0;  // 0 when no answer arrived
   std::string body;
@@ -103,3 +110,14 @@ class WeiboApiRoot {
 };
 
 }  // namespace nimbo::test
+
+// Skips a test whose server or variables are missing when it is run by hand, and fails it under
+// CI=true, so that a pipeline that lost its server cannot look green.
+#define NIMBO_SKIP_OR_FAIL_IN_CI(message)   \
+  do {                                      \
+    if (::nimbo::test::underCi()) {         \
+      GTEST_FAIL() << message;              \
+    } else {                                \
+      GTEST_SKIP() << message;              \
+    }                                       \
+  } while (0)
