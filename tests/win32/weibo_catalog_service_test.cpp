@@ -63,7 +63,7 @@ class CatalogService : public ::testing::Test {
  protected:
   void SetUp() override {
     server_ = nimbo::test::devserverUrl();
-    if (server_.empty()) GTEST_SKIP() << "NIMBO_DEVSERVER is not set";
+    if (server_.empty()) NIMBO_SKIP_OR_FAIL_IN_CI("NIMBO_DEVSERVER is not set");
     control("POST", "reset", "{}");
     control("POST", "tokens", "{\"token\": \"acctok\", \"secret\": \"accsecret\", \"kind\": \"access\"}");
     root_.emplace(server_ + "/weibo/");
