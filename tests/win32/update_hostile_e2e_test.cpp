@@ -201,6 +201,69 @@ TEST_F(HostileUpdate, RefusedPublicationsLeaveTheInstalledProgramAsItWas) {
   CloseHandle(tarn);
 }
 
+// While it lives, Wine loads these libraries for update.exe and tarn.exe from the first copy it
+// finds, as Windows does for libraries that are not among its known ones; by default Wine prefers
+// its own built-in ones, which would hide a planted copy. (Nothing to Windows itself.)
+class NativeLibrariesFirst {
+ public:
+  explicit NativeLibrariesFirst(std::vector<std::wstring> names) : names_(std::move(names)) {
+    for (const wchar_t* program : kPrograms) {
+      HKEY key = nullptr;
+      if (RegCreateKeyExW(HKEY_CURRENT_USER, keyOf(program).c_str(), 0, nullptr, 0, KEY_SET_VALUE, nullptr, &key,
+                          nullptr) != ERROR_SUCCESS)
+        continue;
+      for (const std::wstring& name : names_) {
+        static const wchar_t kOrder[] = L"native,builtin";
+        RegSetValueExW(key, name.c_str(), 0, REG_SZ, reinterpret_cast<const BYTE*>(kOrder), sizeof kOrder);
+      }
+      RegCloseKey(key);
+    }
+  }
+  ~NativeLibrariesFirst() {
+    for (const wchar_t* program : kPrograms) RegDeleteTreeW(HKEY_CURRENT_USER, keyOf(program).c_str());
+  }
+  NativeLibrariesFirst(const NativeLibrariesFirst&) = delete;
+  NativeLibrariesFirst& operator=(const NativeLibrariesFirst&) = delete;
+
+ private:
+  static constexpr const wchar_t* kPrograms[] = {L"update.exe", L"tarn.exe"};
+  static std::wstring keyOf(const wchar_t* program) {
+    return std::wstring(L"Software\\Wine\\AppDefaults\\") + program + L"\\DllOverrides";
+  }
+  std::vector<std::wstring> names_;
+};
+
+// Copies of a library planted in the program folder under the names of system libraries the
+// programs load on first use are never loaded: both programs look in System32 only.
+TEST_F(HostileUpdate, LibrariesPlantedInTheProgramFolderAreNeverLoaded) {
+  ProgramFolder folder("planted");
+  // (Not version.dll: under Wine a system library the programs import loads it while the program
+  // starts, before any code of ours runs.)
+  for (const char* name : {"wininet.dll", "bcrypt.dll", "crypt32.dll"})
+    ASSERT_TRUE(CopyFileW((exeFolder() / "planted.dll").c_str(), folder.path(name).c_str(), FALSE)) << name;
+  const NativeLibrariesFirst nativeFirst({L"wininet", L"bcrypt", L"crypt32"});
+  const std::string prefix = "/planted-" + std::to_string(GetCurrentProcessId());
+  // The installed version again: the updater fetches the manifest, verifies its signature, reads
+  // the version resource and installs nothing.
+  const std::string root = publish(prefix, "1.0.0", R"("source": "update/tarn.exe")");
+  HANDLE updater = folder.start("update.exe", {{"NIMBO_SERVER_ROOT", root}});
+  ASSERT_TRUE(updater);
+  EXPECT_EQ(WaitForSingleObject(updater, 30000), WAIT_OBJECT_0);
+  DWORD code = 0;
+  GetExitCodeProcess(updater, &code);
+  CloseHandle(updater);
+  EXPECT_EQ(code, 21u);
+  // The bar's own update check uses the Internet library too, and starts the updater again.
+  HANDLE tarn = folder.start("tarn.exe", {{"NIMBO_SERVER_ROOT", root}});
+  ASSERT_TRUE(tarn);
+  CloseHandle(tarn);
+  EXPECT_TRUE(waitUntil(30, [&] { return folder.barShown(); }));
+  EXPECT_TRUE(waitUntil(30, [&] { return requestsFor(server_, prefix + "/update/gengxin.xml") >= 3; }))
+      << "the bar's check and the updater it starts did not fetch the manifest";
+  settle(folder, prefix + "/update/gengxin.xml", 30);
+  EXPECT_FALSE(folder.has("planted-loaded.txt")) << "a library planted in the program folder was loaded";
+}
+
 // A tarn.exe held open without delete sharing cannot be swapped: the old program runs on, and the
 // chain tarn → update.exe → restart stops after two tries instead of going on at every start.
 TEST_F(HostileUpdate, ALockedProgramIsTriedTwiceThenLeftAlone) {
