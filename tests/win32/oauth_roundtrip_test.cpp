@@ -38,7 +38,7 @@ const char kSecret[] = "7b3e90c4d1f26a85e0c9b7d2f4a61e38";
 
 TEST(OAuthRoundTrip, TokensThenSignedCallsAreAccepted) {
   const std::string server = devserver();
-  if (server.empty()) GTEST_SKIP() << "NIMBO_DEVSERVER is not set";
+  if (server.empty()) NIMBO_SKIP_OR_FAIL_IN_CI("NIMBO_DEVSERVER is not set");
   const std::string api = server + "/weibo/";
 
   RequestSigner signer;

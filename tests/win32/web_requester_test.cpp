@@ -3,9 +3,10 @@
 // messages of the sending thread keep flowing.
 //
 // devserver is found through NIMBO_DEVSERVER (for example http://127.0.0.1:8123); without it the
-// tests are skipped.
+// tests are skipped, and fail under CI=true.
 #include <windows.h>
 #include <wininet.h>
+#include <psapi.h>
 
 #include <gtest/gtest.h>
 
@@ -15,6 +16,7 @@
 #include "platform/win32/unique_handle.h"
 #include "tests/win32/devserver_client.h"
 #include "weibo/web_requester.h"
+#include "weibo/win32/web_exchange_win32.h"
 
 namespace nimbo::weibo {
 namespace {
@@ -71,7 +73,7 @@ class WebRequesterWinInet : public ::testing::Test {
  protected:
   void SetUp() override {
     server_ = devserver();
-    if (server_.empty()) GTEST_SKIP() << "NIMBO_DEVSERVER is not set";
+    if (server_.empty()) NIMBO_SKIP_OR_FAIL_IN_CI("NIMBO_DEVSERVER is not set");
   }
   void TearDown() override {
     if (!server_.empty()) control("POST", "/_control/faults/clear", "{}");
@@ -145,6 +147,89 @@ TEST_F(WebRequesterWinInet, WireHeadersAsTheServerSawThem) {
     EXPECT_EQ(lengths, row.wantBody.empty() ? 0 : 1);
     EXPECT_TRUE(agent);
   }
+}
+
+// The most this process has ever held in memory (its peak working set), in bytes.
+std::size_t peakMemory() {
+  PROCESS_MEMORY_COUNTERS counters{};
+  counters.cb = sizeof counters;
+  return GetProcessMemoryInfo(GetCurrentProcess(), &counters, sizeof counters) ? counters.PeakWorkingSetSize : 0;
+}
+
+// True once every worker of the transport has ended, abandoned ones included, within `ms`.
+bool workersEndWithin(ULONGLONG ms) {
+  const ULONGLONG until = GetTickCount64() + ms;
+  while (runningExchangeWorkers() != 0 && GetTickCount64() < until) Sleep(20);
+  return runningExchangeWorkers() == 0;
+}
+
+// Hostile answers: each ends the exchange with an empty result, holds no more memory than the
+// cap, and leaves no worker behind for longer than the exchange's time-out.
+TEST_F(WebRequesterWinInet, HostileAnswersFailWithinTheCapAndTheTimeOut) {
+  struct Row {
+    const char* what;
+    std::string fault;
+    int timeoutSeconds;
+    ULONGLONG returnsWithinMs;  // the sender's wait
+    ULONGLONG workerEndsWithinMs;  // from the send, the worker's own end
+  };
+  const Row rows[] = {
+      // Announced past the cap: refused before a byte of the body is read.
+      {"oversize", "\"oversize\": 9437184", 20, 5000, 5000},
+      // Never announced, never ending: reading stops at the cap.
+      {"endless", "\"endless\": true", 20, 15000, 15000},
+      // Headers, then silence; silence before the headers: the receive time-out ends the worker
+      // soon after the sender's own time-out, not when the server gives up.
+      {"stall after the headers", "\"stall\": true, \"stall_seconds\": 60", 2, 3500, 8000},
+      {"silence before the headers", "\"delay_seconds\": 30", 2, 3500, 8000},
+      // A dropped line is a failure, not a shorter document.
+      {"reset after part of the body", "\"drop_after_bytes\": 5", 20, 5000, 5000},
+  };
+  ASSERT_TRUE(workersEndWithin(30000)) << "workers of earlier tests still run";
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    control("POST", "/_control/faults", "{\"path\": \"/weibo/help/test.json\", " + row.fault + "}");
+    const std::size_t peakBefore = peakMemory();
+    const ULONGLONG began = GetTickCount64();
+    const WebResponse r = requester_.send(server_ + "/weibo/help/test.json", "GET", "", false, "", row.timeoutSeconds);
+    const ULONGLONG took = GetTickCount64() - began;
+    EXPECT_TRUE(r.body.empty() && r.text.empty()) << r.body.size() << " bytes came back";
+    EXPECT_LT(took, row.returnsWithinMs);
+    EXPECT_TRUE(workersEndWithin(row.workerEndsWithinMs > took ? row.workerEndsWithinMs - took : 0))
+        << "the worker lived on past its time-out";
+    // The cap plus the read buffer and what the exchange needs besides.
+    EXPECT_LT(peakMemory() - peakBefore, kApiBodyLimit + (6u << 20)) << "memory grew past the cap";
+    control("POST", "/_control/faults/clear", "{}");
+    // The service answers again, and the transport is whole.
+    EXPECT_EQ(requester_.send(server_ + "/weibo/help/test.json", "GET", "", false, "", 10).body, "{\"result\":\"ok\"}");
+  }
+}
+
+TEST_F(WebRequesterWinInet, BodyLimitOfTheRequesterHoldsForAnAvatar) {
+  const std::string avatar = server_ + "/weibo/avatar/1.png";
+  WebRequester pictures;
+  pictures.setBodyLimit(2u << 20);
+  const WebResponse whole = pictures.send(avatar, "GET", "", false, "", 10);
+  EXPECT_EQ(whole.body.substr(0, 4), "\x89PNG");
+  control("POST", "/_control/faults", "{\"path\": \"/weibo/avatar/1.png\", \"oversize\": 3145728}");
+  EXPECT_TRUE(pictures.send(avatar, "GET", "", false, "", 10).body.empty());
+  // The API's own cap is larger: the same answer passes there.
+  control("POST", "/_control/faults", "{\"path\": \"/weibo/avatar/1.png\", \"oversize\": 3145728}");
+  EXPECT_EQ(requester_.send(avatar, "GET", "", false, "", 10).body.size(), 3145728u);
+}
+
+// Nothing is written to WinINet's cache: the second of two requests for one URL reaches the server.
+TEST_F(WebRequesterWinInet, EveryRequestReachesTheServer) {
+  const std::string path = uniquePath("/weibo/help/test.json");
+  requester_.send(server_ + path, "GET", "", false, "", 10);
+  requester_.send(server_ + path, "GET", "", false, "", 10);
+  const std::string json = control("GET", "/_control/requests?prefix=" + path.substr(0, path.find('?')));
+  int arrived = 0;
+  for (const std::string& seen : nimbo::test::jsonStrings(json, "path")) arrived += seen == path;
+  EXPECT_EQ(arrived, 2);
+  bool noCache = false;
+  for (const std::string& line : logged(path).lines) noCache = noCache || line == "Pragma: no-cache";
+  EXPECT_TRUE(noCache) << "the request did not ask past any cache on the way";
 }
 
 // A window of the test's own with a timer, so that WM_TIMER keeps arriving during the wait.
@@ -250,6 +335,69 @@ TEST_F(WebRequesterWinInet, CancelStopsTheOlderOfTwoSendsUnderOneKey) {
   EXPECT_TRUE(outer.body.empty() && outer.text.empty());
   EXPECT_LT(took, 10000u) << "the older send was not stopped";
   EXPECT_FALSE(WebRequester::cancel("pair"));
+}
+
+// Many exchanges cancelled or timed out in a row against a stalled answer, while other exchanges
+// run inside their waits and the abandoned workers still wind down: no crash, every other
+// exchange answered right, and no worker left once the time-outs have passed.
+struct Stress {
+  std::string avatarUrl;
+  Bytes avatar;
+  Text key;  // the stalled send to cancel, empty when it is left to time out
+  bool cancelled = false;
+  bool busy = false;
+  int ticks = 0;
+  int answered = 0;
+  int wrong = 0;
+};
+Stress* g_stress = nullptr;
+void CALLBACK stressTick(HWND, UINT, UINT_PTR, DWORD) {
+  Stress& s = *g_stress;
+  if (s.busy) return;  // a tick inside the nested send's own wait
+  s.busy = true;
+  ++s.ticks;
+  WebRequester other;
+  const WebResponse r = other.send(s.avatarUrl, "GET", "", false, "", 10);
+  ++(r.body == s.avatar ? s.answered : s.wrong);
+  if (!s.key.empty() && s.ticks >= 2) {
+    s.cancelled = WebRequester::cancel(s.key);
+    s.key.clear();
+  }
+  s.busy = false;
+}
+
+TEST_F(WebRequesterWinInet, CancelsAndTimeOutsInALoopLeaveTheTransportWhole) {
+  ASSERT_TRUE(workersEndWithin(30000)) << "workers of earlier tests still run";
+  Stress stress;
+  stress.avatarUrl = server_ + "/weibo/avatar/1.png";
+  stress.avatar = requester_.send(stress.avatarUrl, "GET", "", false, "", 10).body;
+  ASSERT_FALSE(stress.avatar.empty());
+  control("POST", "/_control/faults",
+          "{\"path\": \"/weibo/help/test.json\", \"stall\": true, \"stall_seconds\": 60, \"times\": 0}");
+  g_stress = &stress;
+  {
+    TimerWindow window(stressTick, 30);
+    for (int round = 0; round < 24; ++round) {
+      SCOPED_TRACE(round);
+      const bool cancel = round % 2 == 0;
+      stress.ticks = 0;
+      stress.cancelled = false;
+      if (cancel) {
+        stress.key = "stress" + std::to_string(round);
+        requester_.setRequestKey(stress.key);
+      }
+      const WebResponse r = requester_.send(server_ + "/weibo/help/test.json", "GET", "", false, "", cancel ? 3 : 1);
+      EXPECT_TRUE(r.body.empty());
+      EXPECT_EQ(stress.cancelled, cancel);
+      stress.key.clear();
+    }
+  }
+  g_stress = nullptr;
+  control("POST", "/_control/faults/clear", "{}");
+  EXPECT_EQ(stress.wrong, 0);
+  EXPECT_GT(stress.answered, 24);
+  EXPECT_TRUE(workersEndWithin(8000)) << runningExchangeWorkers() << " workers still run";
+  EXPECT_EQ(requester_.send(server_ + "/weibo/help/test.json", "GET", "", false, "", 10).body, "{\"result\":\"ok\"}");
 }
 
 // A file of the product server's root, written by the test.

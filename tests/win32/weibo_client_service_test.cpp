@@ -22,7 +22,7 @@ class WeiboClientService : public ::testing::Test {
  protected:
   void SetUp() override {
     server_ = nimbo::test::devserverUrl();
-    if (server_.empty()) GTEST_SKIP() << "NIMBO_DEVSERVER is not set";
+    if (server_.empty()) NIMBO_SKIP_OR_FAIL_IN_CI("NIMBO_DEVSERVER is not set");
     nimbo::test::devserverRequest("POST", server_ + "/_control/reset", "{}");
     root_.emplace(server_ + "/weibo/");
     client_.setBrowserOpener([this](const Text& url) { opened_ = url; });
@@ -88,6 +88,31 @@ TEST_F(WeiboClientService, RejectedStoredTokenIsAnAnswerWithItsErrorRecorded) {
   EXPECT_TRUE(client_.loginWithToken("no-such-token", "no-such-secret"));
   EXPECT_EQ(client_.loginState(), 2);
   EXPECT_NE(WeiboClient::lastError().find("40105"), std::string::npos) << WeiboClient::lastError();
+}
+
+// A hostile or broken answer to the login's verification is no answer: the session is not
+// logged in, and the text recorded is the one for nothing received, never an error of the
+// service's that could be read as rejected credentials.
+TEST_F(WeiboClientService, UnreadableVerificationIsNoAnswer) {
+  const char* const faults[] = {
+      "\"oversize\": 9437184",
+      "\"endless\": true",
+      "\"drop_after_bytes\": 10",
+  };
+  nimbo::test::devserverRequest("POST", server_ + "/_control/tokens",
+                                "{\"token\": \"stored\", \"secret\": \"storedsecret\", \"kind\": \"access\"}");
+  for (const char* fault : faults) {
+    SCOPED_TRACE(fault);
+    nimbo::test::devserverRequest("POST", server_ + "/_control/faults",
+                                  std::string("{\"path\": \"/weibo/account/verify_credentials.xml\", ") + fault + "}");
+    WeiboClient::recordError("-");
+    EXPECT_FALSE(client_.loginWithToken("stored", "storedsecret"));
+    EXPECT_EQ(client_.loginState(), 0);
+    EXPECT_EQ(WeiboClient::lastError(), codepage::utf8ToGbk("无法接收数据"));
+  }
+  // The fault gone, the same stored pair signs in.
+  EXPECT_TRUE(client_.loginWithToken("stored", "storedsecret"));
+  EXPECT_EQ(client_.loginState(), 2);
 }
 
 TEST_F(WeiboClientService, NetworkDownLeavesTheSessionLoggedOut) {

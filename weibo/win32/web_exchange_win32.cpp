@@ -2,16 +2,22 @@
 // dispatching its window messages until the reply is read, the deadline passes or the send is
 // cancelled.
 //
-// WinINet has no way to end a blocked call that works everywhere: closing its handles does on
-// Windows, but under Wine a blocked read goes on until the connection's own time-out. So on a
-// time-out or a cancel the sender closes the handles the worker published and walks away; the
-// worker finishes its call on state it shares, finds itself abandoned and ends. No thread is ever
-// ended forcibly.
+// The worker alone opens, uses and closes its WinINet handles. Another thread closing a handle to
+// end a blocked call cannot be made safe: between the worker's last look at a shared flag and its
+// next call the handle may be closed and its value handed out again by WinINet, and the worker's
+// call would then act on a stranger's handle (and under Wine a close does not end a blocked read
+// anyway). So a time-out or a cancel only raises the exchange's stop flag and the sender leaves at
+// once with an empty result; the worker sees the flag after its current call, which the connect,
+// send and receive time-outs of its handles (the exchange's own time-out) bound, closes its handles
+// and ends. No thread is ever ended forcibly and none lives on past the time-out by more than one call.
+#include "weibo/win32/web_exchange_win32.h"
+
 #include <windows.h>
 #include <wininet.h>
 
+#include <algorithm>
+#include <atomic>
 #include <memory>
-#include <mutex>
 #include <thread>
 
 #include "platform/win32/unique_internet.h"
@@ -20,75 +26,67 @@
 namespace nimbo::weibo {
 namespace {
 
-using nimbo::win32::NullableHandleTraits;
-using nimbo::win32::UniqueHandle;
-using nimbo::win32::UniqueKernelHandle;
-
 using nimbo::win32::UniqueInternet;
+using nimbo::win32::UniqueKernelHandle;
 
 constexpr char kAgent[] = "Mozilla/4.0 (compatible; MSIE 6.0; Windows NT 5.0)";
 constexpr DWORD kChunk = 2048;
 
-// What the worker shares with the sender. The handles are kept here, under the lock, so that the
-// sender can close them while the worker is blocked in one of them.
+std::atomic<std::size_t> g_workers{0};
+
+// What the worker shares with the sender: the request, the stop flag and, once `finished` is set,
+// the result. The sender reads `done` and `body` only after `finished`, when the worker has let
+// go of them.
 struct Exchange {
   WireRequest request;
-  UniqueKernelHandle finished;  // set when the worker has left the record alone for good
-  std::mutex mutex;             // guards the handles and `abandoned`
-  UniqueInternet session;
-  UniqueInternet connection;
-  UniqueInternet handle;
-  bool abandoned = false;
-  bool done = false;  // the reply was read to its end; `body` is whole
+  DWORD timeoutMs = 0;
+  UniqueKernelHandle finished;
+  std::atomic<bool> stop{false};
+  bool done = false;  // the reply was read to its end within the limit; `body` is whole
   Bytes body;
-
-  // Keeps `opened` where the sender can close it; null when the sender has already left.
-  HINTERNET keep(UniqueInternet& slot, HINTERNET opened) {
-    UniqueInternet owned(opened);
-    std::lock_guard lock(mutex);
-    if (!owned || abandoned) return nullptr;
-    slot = std::move(owned);
-    return slot.get();
-  }
-  bool isAbandoned() {
-    std::lock_guard lock(mutex);
-    return abandoned;
-  }
-  // Request first, then connection, then session.
-  void closeHandles() {
-    handle.reset();
-    connection.reset();
-    session.reset();
-  }
 };
+
+// False when the server announces a body past the limit: it is then not read at all.
+bool announcedWithin(HINTERNET request, std::size_t limit) {
+  DWORD length = 0;
+  DWORD size = sizeof length;
+  if (!HttpQueryInfoA(request, HTTP_QUERY_CONTENT_LENGTH | HTTP_QUERY_FLAG_NUMBER, &length, &size, nullptr))
+    return true;  // not announced: the reads below count
+  return length <= limit;
+}
 
 void run(Exchange& x) {
   const WireRequest& r = x.request;
-  HINTERNET session = x.keep(x.session, InternetOpenA(kAgent, INTERNET_OPEN_TYPE_DIRECT, nullptr, nullptr, 0));
-  if (session == nullptr) return;
-  HINTERNET connection = x.keep(x.connection, InternetConnectA(session, r.url.host.c_str(),
-                                                               static_cast<INTERNET_PORT>(r.url.port), "", "",
-                                                               INTERNET_SERVICE_HTTP, 0, 0));
-  if (connection == nullptr) return;
-  HINTERNET request = x.keep(x.handle, HttpOpenRequestA(connection, r.method.c_str(), r.url.path.c_str(), "HTTP/1.1",
-                                                        nullptr, nullptr, INTERNET_FLAG_RELOAD, 0));
-  if (request == nullptr) return;
+  // The system's proxy settings, as a user behind a company proxy expects.
+  UniqueInternet session(InternetOpenA(kAgent, INTERNET_OPEN_TYPE_PRECONFIG, nullptr, nullptr, 0));
+  if (!session || x.stop) return;
+  nimbo::win32::setInternetTimeouts(session.get(), x.timeoutMs);
+  UniqueInternet connection(InternetConnectA(session.get(), r.url.host.c_str(), static_cast<INTERNET_PORT>(r.url.port),
+                                             "", "", INTERNET_SERVICE_HTTP, 0, 0));
+  if (!connection || x.stop) return;
+  nimbo::win32::setInternetTimeouts(connection.get(), x.timeoutMs);
+  const DWORD flags = nimbo::win32::kNoCacheFlags | (r.url.secure ? INTERNET_FLAG_SECURE : 0);
+  UniqueInternet request(
+      HttpOpenRequestA(connection.get(), r.method.c_str(), r.url.path.c_str(), "HTTP/1.1", nullptr, nullptr, flags, 0));
+  if (!request || x.stop) return;
+  nimbo::win32::setInternetTimeouts(request.get(), x.timeoutMs);
   // The plan leaves the body empty for GET, so what is planned is what is sent.
-  if (!HttpSendRequestA(request, r.headers.c_str(), static_cast<DWORD>(r.headers.size()),
+  if (!HttpSendRequestA(request.get(), r.headers.c_str(), static_cast<DWORD>(r.headers.size()),
                         r.body.empty() ? nullptr : const_cast<char*>(r.body.data()), static_cast<DWORD>(r.body.size())))
     return;
+  if (!announcedWithin(request.get(), r.bodyLimit)) return;
   Bytes body;
   char chunk[kChunk];
   for (;;) {
+    if (x.stop) return;
     DWORD got = 0;
-    // A read that fails (a reset connection, or handles closed by the sender) is a failed
-    // exchange, not a shorter document.
-    if (!InternetReadFile(request, chunk, kChunk, &got)) return;
+    // A read that fails (a reset connection, a receive time-out) is a failed exchange, not a
+    // shorter document.
+    if (!InternetReadFile(request.get(), chunk, kChunk, &got)) return;
     if (got == 0) break;
-    body.append(chunk, got);
-    if (x.isAbandoned()) return;
+    // Past the limit the reply is refused whole and nothing more is read.
+    if (!appendWithinLimit(body, std::string_view(chunk, got), r.bodyLimit)) return;
   }
-  std::lock_guard lock(x.mutex);
   x.body = std::move(body);
   x.done = true;
 }
@@ -100,6 +98,7 @@ void worker(std::shared_ptr<Exchange> x) noexcept {
     // Out of memory while gathering the body: the exchange fails.
   }
   SetEvent(x->finished.get());
+  --g_workers;
 }
 
 // Dispatches what is waiting for this thread's windows. A quit request is kept for the thread's
@@ -124,11 +123,14 @@ class WinInetExchanger final : public HttpExchanger {
     if (cancel.cancelled()) return std::nullopt;
     auto x = std::make_shared<Exchange>();
     x->request = request;
+    x->timeoutMs = static_cast<DWORD>(std::clamp<long long>(timeout.count(), 1, MAXDWORD));
     x->finished.reset(CreateEventW(nullptr, TRUE, FALSE, nullptr));
     if (!x->finished) return std::nullopt;
+    ++g_workers;
     try {
       std::thread(&worker, x).detach();
     } catch (...) {
+      --g_workers;
       return std::nullopt;
     }
 
@@ -154,19 +156,18 @@ class WinInetExchanger final : public HttpExchanger {
     }
     if (quit) PostQuitMessage(static_cast<int>(quitCode));
 
-    std::optional<Bytes> body;
-    {
-      std::lock_guard lock(x->mutex);
-      x->abandoned = true;
-      if (finished && x->done && !cancel.cancelled()) body = std::move(x->body);
-      x->closeHandles();
-    }
-    return body;
+    // A worker still running is let go of: it stops after its current call and closes its own
+    // handles; the record stays alive with it.
+    x->stop = true;
+    if (!finished || !x->done || cancel.cancelled()) return std::nullopt;
+    return std::move(x->body);
   }
 };
 
 }  // namespace
 
 std::shared_ptr<HttpExchanger> defaultExchanger() { return std::make_shared<WinInetExchanger>(); }
+
+std::size_t runningExchangeWorkers() noexcept { return g_workers.load(); }
 
 }  // namespace nimbo::weibo
