@@ -10,6 +10,10 @@
 #   step through the playlist; a default-browser channel reaches the default browser; the bar
 #   shows through the colour-keyed count badge; the settings button shows SettingsWindow; the
 #   close button asks in ExitConfirm, whose cancel puts it away; the bar closes with exit code 0.
+#   Then, signed in from a stored user.ini, tarn meets the Weibo service's hostile answers (an
+#   avatar past its cap, polls answered without end, past the cap, with silence, with a dropped
+#   line; a sign-in whose verification answers without end or past the cap) and stays responsive,
+#   signed in and bounded in memory, and follows the service again when the fault ends.
 # usage: shell_bar_test.sh TARN_EXE SHELL_PROBE_EXE
 # Run by ctest inside scripts/test.sh (which provides DISPLAY, the Wine prefix and devserver);
 # alone it starts what is missing. Screenshots go to shell-e2e/shots beside the build's bin folder.
@@ -52,6 +56,9 @@ expect() {
 hits() {  # hits PATH: how often devserver served PATH
   nimbo_devserver_control GET hits | /usr/bin/python3 -c 'import json,sys; print(json.load(sys.stdin).get(sys.argv[1], 0))' "$1"
 }
+# Checks for until_true, which repeats a command, not the words it was given: each looks again.
+hits_are() { [ "$(hits "$1")" = "$2" ]; }
+hits_above() { [ "$(hits "$1")" -gt "$2" ]; }
 # A jump followed by a one-pixel move: Wine sees the pointer only when it moves.
 mouse() {
   if [ "$1" -gt 0 ]; then
@@ -126,7 +133,7 @@ expect "... about 3 s after start (bar at ${appeared_ms} ms, slid at ${slid_ms} 
   test $((slid_ms - appeared_ms)) -ge 2000 -a $((slid_ms - appeared_ms)) -le 5500
 shot docked
 expect "a sliver of the bar stays on the screen" test "$(pixel "$work/shots/docked.png" 1 400)" != "$(pixel "$work/shots/docked.png" 10 400)"
-expect "devserver saw the usage ping" until_true 10 test "$(hits /tongji.html)" = 1
+expect "devserver saw the usage ping" until_true 10 hits_are /tongji.html 1
 
 mouse 0 400
 expect "the bar comes back when the mouse touches the left edge" until_true 3 bar_at 0
@@ -151,7 +158,7 @@ expect "a music channel opens MediaWindow" until_true 5 visible "QQ音乐"
 expect "... centred with the channel's size (800 x 580)" \
   test "$(geometry "$(window_id "QQ音乐")")" = "$(((screen_w - 800) / 2)) $(((screen_h - 580) / 2)) 800 580"
 expect "... and its caption in the 当前频道 label" test "$(probe label)" = "QQ音乐"
-expect "... loading the channel's page" until_true 5 test "$(hits /channels/music-3.html)" -ge 1
+expect "... loading the channel's page" until_true 5 hits_above /channels/music-3.html 0
 shot media-window
 mouse 0 486
 until_true 3 bar_at 0
@@ -189,6 +196,118 @@ code=$?
 tarn_pid=""
 expect "the bar closes and tarn ends with exit code 0" test "$code" = 0
 expect "one usage ping in the whole run" test "$(hits /tongji.html)" = 1
+
+# ---- The Weibo account against hostile answers ----
+# Signed in from a stored user.ini, tarn meets each hostile answer of the service in turn: its bar
+# still answers and still shows a panel on hover, the account stays (user.ini unchanged, the polls
+# go on), its memory stays bounded, and the counters follow the service again once the fault ends.
+unread=/weibo/statuses/unread.xml
+verify=/weibo/account/verify_credentials.xml
+uid=1904178193
+followers() { probe counts | cut -d' ' -f2; }
+followers_are() { [ "$(followers)" = "$1" ]; }
+bar_answers() { timeout 20 "$WINE" "$probe_exe" answers >/dev/null 2>&1; }
+# The most memory tarn's process has held so far (its peak resident set), in kB; nothing when the
+# process watched is not tarn.exe.
+peak_kb() {
+  tr '\0' ' ' <"/proc/$tarn_wine/cmdline" 2>/dev/null | grep -q 'tarn\.exe' &&
+    awk '/^VmHWM:/ {print $2}' "/proc/$tarn_wine/status" 2>/dev/null
+}
+start_tarn() {
+  NIMBO_SERVER_ROOT="$NIMBO_DEVSERVER" NIMBO_CHANNEL_ROOT="$NIMBO_DEVSERVER" NIMBO_WEIBO_API_ROOT="$NIMBO_DEVSERVER/weibo/" \
+    NIMBO_WEIBO_SHARE_ROOT="$NIMBO_DEVSERVER/share" timeout 600 "$WINE" "$work/run/tarn.exe" >>"$work/tarn.out" 2>&1 &
+  tarn_pid=$!
+  until_true 20 visible Nimbo
+  bar=$(window_id Nimbo)
+  tarn_wine=$(pgrep -P "$tarn_pid" | head -n 1)  # the Wine process that is tarn.exe
+}
+press_login() {  # the login button at 7,28 (48 x 48) of the bar at 0,75
+  mouse 0 127
+  until_true 3 bar_at 0
+  click 31 127
+}
+panel_on_hover() {
+  mouse 0 195
+  until_true 3 bar_at 0 && mouse 30 195 && until_true 3 visible MusicPanel
+  local shown=$?
+  mouse 640 900
+  return $shown
+}
+memory_bounded() {  # memory_bounded KB: the peak at most 50 MB past KB
+  local now
+  now=$(peak_kb)
+  echo "        peak resident ${now:-?} kB (signed in: $1 kB)"
+  [ -n "$now" ] && [ "$now" -le $(($1 + 51200)) ]
+}
+nimbo_devserver_control POST faults/clear >/dev/null
+nimbo_devserver_control POST tokens '{"token": "e2etoken", "secret": "e2esecret", "kind": "access"}' >/dev/null
+nimbo_devserver_control POST counts '{"status": 0, "followers": 1, "comments": 0, "dm": 0, "mentions": 0}' >/dev/null
+printf '[config]\r\nuid=%s\r\nsina_token=e2etoken\r\nsina_secret=e2esecret\r\n' "$uid" >"$work/run/user.ini"
+# The avatar is far past its cap: the sign-in goes on with the default one.
+nimbo_devserver_control POST faults "{\"path\": \"/weibo/avatar/$uid.png\", \"oversize\": 3145728, \"times\": 0}" >/dev/null
+start_tarn
+echo "the Weibo account against hostile answers"
+press_login
+expect "signed in with an avatar past its cap" until_true 20 followers_are 1
+expect "... the avatar was asked for" test "$(hits "/weibo/avatar/$uid.png")" -ge 1
+expect "... the bar answers" bar_answers
+expect "... user.ini holds the account" until_true 5 grep -q "uid=$uid" "$work/run/user.ini"
+nimbo_devserver_control POST faults/clear >/dev/null
+sleep 1
+cp "$work/run/user.ini" "$work/user.ini.signed-in"
+signed_in_kb=$(peak_kb)
+shot signed-in
+
+# unread_phase NAME FAULT FOLLOWERS: the poll meets FAULT; then the service counts FOLLOWERS.
+last=1
+unread_phase() {
+  local name=$1 fault=$2 n=$3 began before
+  began=$(date +%s)
+  before=$(hits $unread)
+  nimbo_devserver_control POST faults "{\"path\": \"$unread\", $fault, \"times\": 0}" >/dev/null
+  nimbo_devserver_control POST counts "{\"followers\": $n}" >/dev/null
+  expect "$name: the polls meet it" until_true 15 hits_above $unread "$before"
+  sleep 2
+  expect "$name: the bar answers" bar_answers
+  expect "$name: ... and shows its panel on hover" panel_on_hover
+  expect "$name: the counters keep what they showed" test "$(followers)" = "$last"
+  expect "$name: user.ini is unchanged" cmp -s "$work/run/user.ini" "$work/user.ini.signed-in"
+  expect "$name: memory stays bounded" memory_bounded "$signed_in_kb"
+  nimbo_devserver_control POST faults/clear >/dev/null
+  # A stalled poll first runs into its time-out (30 s), then the next one comes 10 s later.
+  expect "$name: the counters follow the service again" until_true 50 followers_are "$n"
+  expect "$name: ... still signed in, user.ini unchanged" cmp -s "$work/run/user.ini" "$work/user.ini.signed-in"
+  echo "        phase took $(($(date +%s) - began)) s"
+  last=$n
+}
+unread_phase "a body without end" '"endless": true' 11
+unread_phase "a body past the cap" '"oversize": 9437184' 12
+unread_phase "headers, then silence" '"stall": true, "stall_seconds": 40' 13
+unread_phase "a dropped connection" '"drop_after_bytes": 0' 14
+shot after-hostile-polls
+
+# A sign-in whose verification answers past the cap or without end is no answer: the stored
+# account stays for the next press, which signs in once the service answers again.
+probe close
+wait "$tarn_pid"
+nimbo_devserver_control POST faults "[{\"path\": \"$verify\", \"endless\": true}, {\"path\": \"$verify\", \"oversize\": 9437184}]" >/dev/null
+start_tarn
+for what in "without end" "past the cap"; do
+  before=$(hits $verify)
+  press_login
+  expect "a verification $what: asked for" until_true 20 hits_above $verify "$before"
+  sleep 3
+  expect "... the bar answers" bar_answers
+  expect "... no sign-in: the counters show nothing of the account" test "$(followers)" = 0
+  expect "... user.ini is kept" cmp -s "$work/run/user.ini" "$work/user.ini.signed-in"
+done
+press_login
+expect "the service answering again, the same user.ini signs in" until_true 20 followers_are "$last"
+probe close
+wait "$tarn_pid"
+code=$?
+tarn_pid=""
+expect "tarn ends with exit code 0 after the hostile answers" test "$code" = 0
 
 if [ "$failures" -gt 0 ]; then
   echo "$failures check(s) failed; screenshots in $work/shots"

@@ -2,6 +2,8 @@
 //   shell_probe windows   one line per visible Nimbo window: class, left, top, width, height, title
 //   shell_probe label     the text of MainBar's "当前频道" label (the control at 2, 373)
 //   shell_probe close     posts WM_CLOSE to MainBar
+//   shell_probe answers   whether MainBar's thread answers a message within 2 s (exit code 3 if not)
+//   shell_probe counts    the five count labels of CountBadge, separated by blanks
 // Exit code 0 on success, 2 when no bar is found.
 #include <windows.h>
 
@@ -76,5 +78,20 @@ int wmain(int argc, wchar_t** argv) {
     return 0;
   }
   if (command == L"close") return PostMessageW(bar, WM_CLOSE, 0, 0) ? 0 : 1;
+  if (command == L"answers") {
+    DWORD_PTR result = 0;
+    return SendMessageTimeoutW(bar, WM_NULL, 0, 0, SMTO_ABORTIFHUNG | SMTO_BLOCK, 2000, &result) != 0 ? 0 : 3;
+  }
+  if (command == L"counts") {
+    HWND badge = FindWindowW(L"NimboCountBadge", nullptr);
+    if (!badge) return 2;
+    for (int row = 0; row < 5; ++row) {
+      Find f{{37, 2 + 17 * row}, nullptr};  // the count labels, right of their captions
+      EnumChildWindows(badge, &findChild, reinterpret_cast<LPARAM>(&f));
+      std::printf("%s%s", row > 0 ? " " : "", f.found ? utf8(textOf(f.found)).c_str() : "?");
+    }
+    std::printf("\n");
+    return 0;
+  }
   return 1;
 }
