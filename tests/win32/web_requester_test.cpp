@@ -416,7 +416,7 @@ std::string publish(const std::string& name, const std::string& bytes) {
 TEST_F(WebRequesterWinInet, ReplyWithAZeroByteKeepsTheBodyAndCutsTheText) {
   const std::string body("ab\0cd\xe4\xb8\xad", 8);
   const std::string path = publish("zero-byte.bin", body);
-  if (path.empty()) GTEST_SKIP() << "NIMBO_DEVSERVER_ROOT is not set";
+  if (path.empty()) NIMBO_SKIP_OR_FAIL_IN_CI("NIMBO_DEVSERVER_ROOT is not set");
   const WebResponse r = requester_.send(server_ + path, "GET", "", false, "", 10);
   EXPECT_EQ(r.body, body);
   EXPECT_EQ(r.text, "ab");
