@@ -19,6 +19,10 @@ constexpr int kToastLastTick = 5;
 constexpr int kGreetingTicks = 2;
 constexpr int kFadeSteps = 70;
 
+constexpr std::initializer_list<Window> kSelfHidingPopups{Window::MusicPanel,   Window::VideoPanel,
+                                                         Window::ShoppingPanel, Window::LifePanel,
+                                                         Window::ProfileFrame,  Window::ProfileCard,
+                                                         Window::SettingsWindow};
 constexpr std::initializer_list<Window> kPanels{Window::MusicPanel, Window::VideoPanel, Window::ShoppingPanel,
                                                 Window::LifePanel};
 
@@ -55,7 +59,8 @@ Shell::Shell(Ui& ui, SettingsFiles& settings, Desktop& desktop, ShellConfig conf
       config_(std::move(config)),
       client_(std::move(exchanger)),
       counters_({ui_, settings_, desktop_, client_, [this](const Text& text) { showMessage(text); },
-                 [this] { return state_.userId; }, [this] { return state_.signedIn; }, config_.weiboWebSite}) {}
+                 [this] { return state_.userId; }, [this] { return state_.signedIn; }, config_.weiboWebSite,
+                 [this] { return state_.session; }}) {}
 
 Rect Shell::bar() const { return ui_.windowRect(Window::MainBar); }
 
@@ -216,9 +221,21 @@ void Shell::dockTick() {
   const Point c = ui_.cursorPos();
   Rect b = bar();
   bool popupShown = false;
-  for (Window w : {Window::MusicPanel, Window::VideoPanel, Window::ShoppingPanel, Window::LifePanel,
-                   Window::ProfileFrame, Window::ProfileCard, Window::SettingsWindow})
-    popupShown = popupShown || ui_.isWindowVisible(w);
+  bool overPopup = false;
+  for (Window w : kSelfHidingPopups) {
+    if (!ui_.isWindowVisible(w)) continue;
+    popupShown = true;
+    const Rect r = ui_.windowRect(w);
+    overPopup = overPopup || (r.left <= c.x && c.x < r.left + r.width && r.top <= c.y && c.y < r.top + r.height);
+  }
+  // A pointer that jumps from the bar to a far point crosses no pop-up, which then never sees the
+  // move past its edge that hides it: right of the bar's column (where the pop-ups live) and over
+  // none of them, they go as after a slow exit, and the bar slides out below. Straight up out of
+  // the bar they stay, as they do for a slow pointer.
+  if (popupShown && !overPopup && c.x > b.width) {
+    showOnly({}, kSelfHidingPopups);
+    popupShown = false;
+  }
   const bool away = (c.x > b.width && !popupShown) || c.y < b.top || c.y > b.top + b.height;
   if (away && b.left == 0 && state_.pinned == 0) {
     ui_.moveWindow(Window::MainBar, {-b.width + 2, b.top});
@@ -282,8 +299,7 @@ void Shell::onWindowMouseMove(Window window, int x, int y) {
   bool selfHidden = false;
   if (window == W::MainBar) {
     if (y < 0 || (300 < y && y < 490))
-      showOnly({}, {W::MusicPanel, W::VideoPanel, W::ShoppingPanel, W::LifePanel, W::ProfileFrame, W::ProfileCard,
-                    W::SettingsWindow});
+      showOnly({}, kSelfHidingPopups);
     return;
   }
   if (isCategoryPanel(window)) {

@@ -47,6 +47,9 @@ struct ShellState {
   int toastTicks = 0;
   Text userId, accessToken, accessSecret;  // the account corner
   bool signedIn = false;                   // the counters' timers may run
+  // Counts sign-ins and logouts: a request that comes back to another session than the one that
+  // sent it (a logout ran while it waited) has nothing left to change.
+  unsigned session = 0;
   Bytes avatar;                            // the account corner
   Text lastMediaUrl;
   Text lastLifeLink;  // the last status text LifeWindow's browser reported
@@ -160,7 +163,7 @@ class Shell {
   void stopSpinner();
   // The logout button forgets the stored sign-in; a failed sign-in says whether to.
   void logout(bool forgetStoredSignIn = true);
-  void refreshProfile();
+  bool refreshProfile();  // false when a logout ran while it waited
   void showProfile(const weibo::UserProfile& profile);
   void statusTick();
   // Tray, settings and exit.

@@ -124,6 +124,7 @@ void Shell::signIn() {
   ui_.refreshSkin(Window::MainBar);
   counters_.firstFetch();                                   // 15.
   state_.signedIn = true;
+  ++state_.session;
   ui_.setTimer(Timer::UnreadTimer, kUnreadFirstTickMs);     // 16.
   ui_.setTimer(Timer::StatusTimer, UnreadCounters::kStatusIntervalMs);
   // 17. The token and its secret are stored protected for this Windows user only. The three go
@@ -157,6 +158,7 @@ void Shell::showProfile(const weibo::UserProfile& profile) {
 void Shell::logout(bool forgetStoredSignIn) {
   state_.pinned = 1;
   state_.signedIn = false;
+  ++state_.session;
   ui_.setTimer(Timer::StatusTimer, 0);
   ui_.setTimer(Timer::UnreadTimer, 0);
   if (forgetStoredSignIn) settings_.remove(kUserIni);
@@ -171,15 +173,18 @@ void Shell::logout(bool forgetStoredSignIn) {
   ui_.setTimer(Timer::DockTimer, kDockAfterAccountMs);
 }
 
-void Shell::refreshProfile() {
+bool Shell::refreshProfile() {
+  const unsigned session = state_.session;
   const weibo::UserProfile profile = weibo::readUserProfile(client_.verifyCredentials().body);
+  if (session != state_.session) return false;
   if (profile.read()) showProfile(profile);
+  return true;
 }
 
+// A logout while a request waits stops the timer for good: the tick leaves it stopped.
 void Shell::statusTick() {
   ui_.setTimer(Timer::StatusTimer, 0);
-  counters_.newStatusCheck();
-  refreshProfile();
+  if (!counters_.newStatusCheck() || !refreshProfile()) return;
   ui_.setTimer(Timer::StatusTimer, UnreadCounters::kStatusIntervalMs);
 }
 

@@ -41,7 +41,9 @@ void UnreadCounters::firstFetch() {
 
 void UnreadCounters::poll(const Text& messageFlag) {
   d_.ui.setTimer(Timer::UnreadTimer, 0);
+  const unsigned session = d_.session();
   const weibo::UnreadCounts counts = weibo::readUnreadCounts(d_.client.unreadCounts(0, {}).body);
+  if (session != d_.session() || !d_.signedIn()) return;
   const std::array<Text, 4> mine = personal(counts);
   if (allPresent(mine)) {
     for (int i = 0; i < 4; ++i) d_.ui.setText(label(static_cast<CountRow>(i + 1)), mine[static_cast<size_t>(i)]);
@@ -53,8 +55,10 @@ void UnreadCounters::poll(const Text& messageFlag) {
   d_.ui.setTimer(Timer::UnreadTimer, kUnreadIntervalMs);
 }
 
-void UnreadCounters::newStatusCheck() {
+bool UnreadCounters::newStatusCheck() {
+  const unsigned session = d_.session();
   const weibo::UnreadCounts counts = weibo::readUnreadCounts(d_.client.unreadCounts(1, {}).body);
+  if (session != d_.session() || !d_.signedIn()) return false;
   Text statuses = counts.status;
   if (counts.new_status == "1") {
     d_.ui.setText(label(CountRow::Statuses), statuses);
@@ -63,6 +67,7 @@ void UnreadCounters::newStatusCheck() {
     d_.ui.setText(label(CountRow::Statuses), statuses);
   }
   recolour({statuses, {}, {}, {}, {}});
+  return true;
 }
 
 void UnreadCounters::click(CountRow row) {

@@ -33,6 +33,7 @@ class UnreadCounters {
     std::function<Text()> userId;                  // of the signed-in account
     std::function<bool()> signedIn;                // between a successful sign-in and logout
     Text webSite;                                  // the Weibo web site, without a trailing "/"
+    std::function<unsigned()> session = [] { return 0u; };  // changes at every sign-in and logout
   };
   // StatusTimer's period: the new-status check and the profile refresh share it.
   static constexpr int kStatusIntervalMs = 60000;
@@ -41,10 +42,12 @@ class UnreadCounters {
 
   // Once, at the end of a successful sign-in: all five labels, no notice.
   void firstFetch();
-  // UnreadTimer's tick.
+  // UnreadTimer's tick. An answer that comes back after a logout (the request keeps messages
+  // flowing) changes nothing and leaves the timer stopped.
   void poll(const Text& messageFlag);
-  // The first half of StatusTimer's work (the caller stops and restarts that timer around it).
-  void newStatusCheck();
+  // The first half of StatusTimer's work (the caller stops and restarts that timer around it);
+  // false, having changed nothing, when a logout ran while the request waited.
+  bool newStatusCheck();
   // The left button pressed on a row's caption or count.
   void click(CountRow row);
   // TimelineResetTimer's tick: tells the service the user has seen the new statuses.

@@ -315,6 +315,51 @@ TEST_F(Account, LogoutForgetsTheUserAndTheTimersStop) {
   EXPECT_EQ(rig.ui.interval(Timer::TimelineResetTimer), 0);
 }
 
+// A request keeps window messages flowing: the user may log out while a tick's request waits. The
+// answer that comes back then belongs to an account that is gone.
+TEST_F(Account, ATickWhoseRequestReturnsAfterALogoutChangesNothing) {
+  struct Row {
+    const char* name;
+    int advanceMs;  // from the sign-in to the tick
+  };
+  const Row rows[] = {{"counter poll", 1000}, {"new-status check", 60000}};
+  struct Fresh : Account {
+    void TestBody() override {}
+  };
+  for (const Row& row : rows) {
+    Fresh fresh;
+    fresh.SetUp();
+    fresh.storeUser();
+    fresh.press(Window::MainBar, Role::LoginButton);
+    ASSERT_TRUE(fresh.rig.shell.state().signedIn) << row.name;
+    fresh.rig.weibo->answers[apiPath("statuses/unread.xml")] = Bytes(
+        "<count><status>7</status><followers>5</followers><comments>3</comments><dm>2</dm><mentions>1</mentions>"
+        "<new_status>1</new_status></count>");
+    fresh.rig.weibo->answers[apiPath("account/verify_credentials.xml")] =
+        Bytes("<user><id>1904178193</id><screen_name>renamed</screen_name></user>");
+    if (row.advanceMs > 1000) {
+      fresh.rig.ui.advance(1000);  // the first poll goes by before the logout is armed
+      fresh.rig.ui.setTimer(Timer::UnreadTimer, 0);
+    }
+    bool loggedOut = false;
+    fresh.rig.weibo->during = [&] {
+      if (loggedOut) return;
+      loggedOut = true;
+      fresh.press(Window::ProfileFrame, Role::LogoutButton);
+    };
+    const Text toastBefore = fresh.lastToast();
+    fresh.rig.ui.advance(row.advanceMs > 1000 ? row.advanceMs - 1000 : row.advanceMs);
+    ASSERT_TRUE(loggedOut) << row.name;
+    for (int r = 0; r < 5; ++r)
+      EXPECT_EQ(fresh.rig.ui.text({Window::CountBadge, Role::CountLabel, r}), "0") << row.name << " row " << r;
+    EXPECT_EQ(fresh.rig.ui.interval(Timer::UnreadTimer), 0) << row.name;
+    EXPECT_EQ(fresh.rig.ui.interval(Timer::StatusTimer), 0) << row.name;
+    EXPECT_NE(fresh.label(Role::ProfileName), "renamed") << row.name;
+    EXPECT_EQ(fresh.lastToast(), toastBefore) << row.name << ": no notice of the old account's counts";
+    fresh.rig.weibo->during = nullptr;
+  }
+}
+
 TEST_F(Account, SignedInTimersPollCountersAndRefreshTheProfile) {
   storeUser();
   press(Window::MainBar, Role::LoginButton);

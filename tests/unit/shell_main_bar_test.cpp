@@ -234,6 +234,47 @@ TEST(MainBarDocking, LeavingStraightUpHidesTheBarWhileThePanelStaysOpen) {
   EXPECT_TRUE(rig.ui.visible(Window::MusicPanel));
 }
 
+// A pointer that jumps from a bar button to a far point crosses no pop-up and so gives it no move
+// past its edge: the dock timer's look at the pointer closes it, and the bar slides out.
+TEST(MainBarDocking, APointerThatJumpsAwayClosesThePopupsItLeft) {
+  struct Row {
+    const char* name;
+    Role hovered;
+    Window popup;
+    Point jumpTo;
+    bool closes;
+  };
+  const Row rows[] = {
+      {"music panel, far below", Role::MusicButton, Window::MusicPanel, {640, 900}, true},
+      {"life panel, far right", Role::LifeButton, Window::LifePanel, {900, 300}, true},
+      {"settings window, far right", Role::SettingsButton, Window::SettingsWindow, {900, 600}, true},
+      {"profile windows, far right", Role::AvatarFrame, Window::ProfileCard, {900, 100}, true},
+      {"music panel, pointer inside it", Role::MusicButton, Window::MusicPanel, {300, 300}, false},
+      {"music panel, pointer back on the bar", Role::MusicButton, Window::MusicPanel, {30, 300}, false},
+      {"music panel, straight up out of the bar", Role::MusicButton, Window::MusicPanel, {30, 60}, false},
+  };
+  for (const Row& row : rows) {
+    for (int pinned = 0; pinned < 2; ++pinned) {
+      ShellRig rig;
+      if (pinned) rig.shell.onClick({Window::MainBar, Role::PinButton});
+      rig.ui.cursor = {30, 200};
+      rig.ui.advance(3000);
+      rig.shell.onMouseMove({Window::MainBar, row.hovered}, 10, 10);
+      ASSERT_TRUE(rig.ui.visible(row.popup)) << row.name;
+      rig.ui.cursor = row.jumpTo;
+      rig.ui.advance(100);
+      rig.ui.advance(100);
+      EXPECT_EQ(rig.ui.visible(row.popup), !row.closes) << row.name << " pinned " << pinned;
+      if (row.closes) {
+        EXPECT_EQ(rig.ui.rect(Window::MainBar).left, pinned ? 0 : -62) << row.name << " pinned " << pinned;
+        for (Window w : {Window::MusicPanel, Window::VideoPanel, Window::ShoppingPanel, Window::LifePanel,
+                         Window::ProfileFrame, Window::ProfileCard, Window::SettingsWindow})
+          EXPECT_FALSE(rig.ui.visible(w)) << row.name << ": " << name(w);
+      }
+    }
+  }
+}
+
 TEST(MainBarPin, TogglesPinnedAndItsPictures) {
   ShellRig rig;
   rig.shell.onClick({Window::MainBar, Role::PinButton});
