@@ -767,8 +767,11 @@ BOOL composeLayeredWindow(HWND window) {
             GdipFillRectangleI(g, brush.get(), x, y, cw, ch);
         }
       }
-      if (image) drawPlaced(g, image, static_cast<int>(getProp(child, kPropBackType)), x, y, cw, ch, true);
-      if (type != kTypeTextBox) continue;
+      const int backType = static_cast<int>(getProp(child, kPropBackType));
+      if (image) drawPlaced(g, image, backType, x, y, cw, ch, true);
+      // A picture at its natural size is the whole of its control: no border, no text over it. A
+      // text box that needs them over a picture stretches or fits it (back type 1 or 2).
+      if (type != kTypeTextBox || (image && backType == 0)) continue;
       const std::int32_t border = getColour(child, kPropOrderColor);
       if (border != kNoColour) {
         if (auto pen = solidPen(argbFromColorRef(static_cast<std::uint32_t>(border), static_cast<int>(getProp(child, kPropOrderAlpha))), 1.0f))

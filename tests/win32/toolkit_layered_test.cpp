@@ -93,15 +93,21 @@ TEST_F(LayeredWindowTest, TextIsDrawnAndTheWindowFollowsTextChanges) {
   EXPECT_EQ(blackPixelsInTextBox(), 0);
 }
 
-// A natural-size picture larger than its text box is cut to the box; the border and the text
-// are still drawn over it.
-TEST_F(LayeredWindowTest, OversizedTextBoxPictureIsCroppedUnderBorderAndText) {
+// A natural-size picture larger than its text box is cut to the box, and nothing more is drawn
+// over it; stretched or fitted, the border and the text are drawn over the picture.
+TEST_F(LayeredWindowTest, ANaturalSizePictureIsTheWholeTextBoxStretchedOrFittedItTakesBorderAndText) {
   UniqueImage white = test::solidImage(200, 80, 0xFFFFFFFF);
   box.setBackgroundImage(white.get());
   SetWindowTextW(edit_, L"Nimbo");
-  EXPECT_EQ(at(40, 10), 0x000000u) << "border";
+  EXPECT_EQ(at(40, 10), 0xFFFFFFu) << "no border over the natural-size picture";
   EXPECT_EQ(at(145, 25), 0x0000FFu) << "the picture ends with the box";
-  EXPECT_GT(blackPixelsInTextBox(), 10) << "text";
+  EXPECT_EQ(blackPixelsInTextBox(), 0) << "no text over the natural-size picture";
+  for (int backType : {1, 2}) {
+    box.setBackType(backType);
+    composeLayeredWindow(host_->hwnd());
+    EXPECT_EQ(at(40, 10), 0x000000u) << "border, back type " << backType;
+    EXPECT_GT(blackPixelsInTextBox(), 10) << "text, back type " << backType;
+  }
 }
 
 TEST_F(LayeredWindowTest, CaretBlinksInTheFocusedTextBox) {
