@@ -5,6 +5,14 @@
 #include <utility>
 
 namespace nimbo::toolkit {
+namespace {
+
+// GDI+'s FrameDimensionTime, spelled out: the import library holds it as data, which a library
+// loaded on first use cannot give, and the programs load GDI+ that way (after limiting the library
+// search to System32, so that a gdiplus.dll beside them is never taken).
+constexpr GUID kFrameDimensionTime = {0x6aedbd6d, 0x3fb5, 0x418a, {0x83, 0xa6, 0x7f, 0x45, 0x22, 0x9d, 0xc8, 0x72}};
+
+}  // namespace
 
 bool ensureGdiplus() {
   static std::once_flag once;
@@ -70,7 +78,7 @@ UniqueImage ImageLoader::load(std::string_view bytes) {
   UniqueImage image(raw);
   // GIFs open on their first frame; selecting it again is harmless for still pictures, whose
   // call fails.
-  const GUID time = Gdiplus::FrameDimensionTime;
+  const GUID time = kFrameDimensionTime;
   GdipImageSelectActiveFrame(raw, &time, 0);
   return image;
 }

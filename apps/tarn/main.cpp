@@ -11,12 +11,12 @@
 #include "shell/win32/single_instance.h"
 #include "shell/win32/win32_services.h"
 #include "shell/win32/win32_ui.h"
-#include "updater/win32/library_search.h"
+#include "platform/win32/library_search.h"
 #include "updater/win32/update_check.h"
 
 int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
   // Before anything loads a library: none comes from the program folder.
-  nimbo::updater::win32::restrictLibrarySearch();
+  nimbo::win32::restrictLibrarySearch();
   // A second start brings the running bar back and ends.
   if (!nimbo::shell::win32::claimSingleInstance()) return 0;
   INITCOMMONCONTROLSEX icc{sizeof(INITCOMMONCONTROLSEX), ICC_STANDARD_CLASSES | ICC_BAR_CLASSES};

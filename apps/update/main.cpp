@@ -2,11 +2,11 @@
 // argument) without any change in what it does.
 #include <windows.h>
 
-#include "updater/win32/library_search.h"
+#include "platform/win32/library_search.h"
 #include "updater/win32/update_window.h"
 
 int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
-  nimbo::updater::win32::restrictLibrarySearch();
+  nimbo::win32::restrictLibrarySearch();
   nimbo::updater::win32::UpdateWindow window;
   if (!window.create(instance)) return 1;
   MSG msg;

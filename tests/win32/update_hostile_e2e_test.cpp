@@ -239,9 +239,9 @@ TEST_F(HostileUpdate, LibrariesPlantedInTheProgramFolderAreNeverLoaded) {
   ProgramFolder folder("planted");
   // (Not version.dll: under Wine a system library the programs import loads it while the program
   // starts, before any code of ours runs.)
-  for (const char* name : {"wininet.dll", "bcrypt.dll", "crypt32.dll"})
+  for (const char* name : {"wininet.dll", "bcrypt.dll", "crypt32.dll", "gdiplus.dll"})
     ASSERT_TRUE(CopyFileW((exeFolder() / "planted.dll").c_str(), folder.path(name).c_str(), FALSE)) << name;
-  const NativeLibrariesFirst nativeFirst({L"wininet", L"bcrypt", L"crypt32"});
+  const NativeLibrariesFirst nativeFirst({L"wininet", L"bcrypt", L"crypt32", L"gdiplus"});
   const std::string prefix = "/planted-" + std::to_string(GetCurrentProcessId());
   // The installed version again: the updater fetches the manifest, verifies its signature, reads
   // the version resource and installs nothing.

@@ -2,13 +2,12 @@
 //
 // The program folder is writable by the user (and by anything the user downloaded), so a
 // "version.dll" or "wininet.dll" planted beside tarn.exe must never be taken for the system's.
-// Both programs call this first thing in wWinMain, before any library loads on first use; it
-// lives with the updater's front because both programs link it.
+// Both programs call this first thing in wWinMain, before any library loads on first use.
 #pragma once
 
 #include <windows.h>
 
-namespace nimbo::updater::win32 {
+namespace nimbo::win32 {
 
 // LOAD_LIBRARY_SEARCH_SYSTEM32 as the process's default search; where the system lacks
 // SetDefaultDllDirectories, at least the current folder leaves the search. Found at run time,
@@ -24,4 +23,4 @@ inline void restrictLibrarySearch() noexcept {
   SetDllDirectoryW(L"");
 }
 
-}  // namespace nimbo::updater::win32
+}  // namespace nimbo::win32
