@@ -130,8 +130,11 @@ Section "Nimbo 主程序" SecMain
   SectionIn RO
   SetOutPath "$INSTDIR"
   !insertmacro END_NIMBO ""
-  ; A partial download of an older version is of no use any more.
+  ; A partial download of an older version is of no use any more, nor is the program an
+  ; interrupted update kept aside or its record of versions that would not install.
   Delete "$INSTDIR\tarn.exe.tmp"
+  Delete "$INSTDIR\tarn.exe.old"
+  Delete "$INSTDIR\update-failed.ini"
   File "${BINDIR}/tarn.exe"
   File "${BINDIR}/update.exe"
 
@@ -217,9 +220,15 @@ Section "Uninstall"
   Delete "$INSTDIR\tarn.exe"
   Delete "$INSTDIR\update.exe"
   Delete "$INSTDIR\gengxin.xml"
-  ; What an interrupted update leaves: the partial download and the manifest written aside.
+  ; What an interrupted update leaves: the partial download, the old program kept aside, the
+  ; manifest written aside and the record of versions that would not install.
   Delete "$INSTDIR\tarn.exe.tmp"
+  Delete "$INSTDIR\tarn.exe.old"
   Delete "$INSTDIR\gengxin.xml.new"
+  Delete "$INSTDIR\update-failed.ini"
+  ; A settings file written aside when a write was cut short.
+  Delete "$INSTDIR\config.ini.new"
+  Delete "$INSTDIR\user.ini.new"
   ${If} $1 == remove
     Delete "$INSTDIR\config.ini"
     Delete "$INSTDIR\user.ini"

@@ -198,9 +198,13 @@ expect "the Run values are in place before" reg_value "HKLM\\$run_key" tarn
 # What an interrupted update leaves behind.
 printf 'partial' >"$inst/tarn.exe.tmp"
 printf '<update/>' >"$inst/gengxin.xml.new"
+printf 'old' >"$inst/tarn.exe.old"
+printf '[update]\r\nversion=9.9\r\ntries=1\r\n' >"$inst/update-failed.ini"
+printf '[config]\r\n' >"$inst/config.ini.new"
 expect "the silent uninstall finishes" uninstall
 expect "the running tarn.exe was ended" wait_until 15 not_running "$tarn_pid"
-for f in tarn.exe update.exe gengxin.xml uninst.exe tarn.exe.tmp gengxin.xml.new; do expect "$f is removed" gone "$inst/$f"; done
+for f in tarn.exe update.exe gengxin.xml uninst.exe tarn.exe.tmp gengxin.xml.new tarn.exe.old update-failed.ini \
+  config.ini.new; do expect "$f is removed" gone "$inst/$f"; done
 expect "the Start-menu shortcut is removed" gone "$start_menu"
 expect "the uninstall key is removed" no_reg_value "$uninst_key" DisplayName
 expect "the user's Run value is removed" no_reg_value "HKCU\\$run_key" tarn
