@@ -25,6 +25,8 @@ wait "$demo" || true
 www="$NIMBO_BUILD/win/devserver-www"
 rm -rf "$www" && mkdir -p "$www/update"
 cp "$NIMBO_BUILD/win/bin/tarn.exe" "$NIMBO_BUILD/win/tarn-2.0.exe"
+# The updater installs only a newer version than the installed program's own.
+/usr/bin/python3 "$NIMBO_ROOT/tests/e2e/set_exe_version.py" "$NIMBO_BUILD/win/tarn-2.0.exe" 2.0
 printf 'NIMBO-E2E-VERSION-2.0' >>"$NIMBO_BUILD/win/tarn-2.0.exe"
 bash "$NIMBO_ROOT/scripts/publish-update.sh" "$NIMBO_BUILD/win/tarn-2.0.exe" 2.0 "$test_key" "$www/update" >/dev/null
 export NIMBO_PUBLISHED_TARN="$NIMBO_BUILD/win/tarn-2.0.exe" NIMBO_DEVSERVER_ROOT="$www"
