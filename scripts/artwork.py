@@ -338,9 +338,10 @@ def update_background():
     cv = Canvas(350, 38)
     cv.vgradient(0, 0, 350, 38, rgba(NIGHT_2), rgba(NIGHT), radius=6)
     cv.rect(0.5, 0.5, 349.5, 37.5, outline=rgba(CYAN, 200), width=1, radius=6)
-    cv.rect(6, 6, 70, 32, fill=rgba(CYAN), radius=13)
-    glyph(cv, "refresh", 23, 19, 15, rgba(WHITE))
-    cv.text(48, 19, "更新", 11, rgba(WHITE), bold=True)
+    # The percentage label draws its figure over the left of the badge (from x 9), so the badge
+    # keeps that part plain and carries its glyph on the right.
+    cv.rect(5, 6, 72, 32, fill=rgba(CYAN, 110), outline=rgba(CYAN), width=1, radius=13)
+    glyph(cv, "refresh", 60, 19, 13, rgba(WHITE))
     return cv.final()
 
 

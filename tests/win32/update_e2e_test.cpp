@@ -16,6 +16,23 @@ namespace {
 
 using namespace nimbo::test;
 
+// White text pixels on the screen where the updater's window shows its percentage: the left of
+// its badge, which the background keeps plain there (no white in the picture itself).
+int percentagePixelsOnScreen() {
+  HWND window = FindWindowW(L"NimboUpdate", nullptr);
+  RECT at{};
+  if (!window || !IsWindowVisible(window) || !GetWindowRect(window, &at)) return -1;
+  HDC screen = GetDC(nullptr);
+  int white = 0;
+  for (int y = 9; y < 29; ++y)
+    for (int x = 9; x < 48; ++x) {
+      const COLORREF c = GetPixel(screen, at.left + x, at.top + y);
+      if (GetRValue(c) > 200 && GetGValue(c) > 200 && GetBValue(c) > 200) ++white;
+    }
+  ReleaseDC(nullptr, screen);
+  return white;
+}
+
 TEST(UpdateEndToEnd, TarnStartsTheUpdaterWhichResumesSwapsAndRestarts) {
   const std::string server = devserverUrl();
   const char* publishedPath = std::getenv("NIMBO_PUBLISHED_TARN");
@@ -36,11 +53,16 @@ TEST(UpdateEndToEnd, TarnStartsTheUpdaterWhichResumesSwapsAndRestarts) {
   HANDLE tarn = folder.start("tarn.exe", {{"NIMBO_SERVER_ROOT", server}});
   ASSERT_TRUE(tarn);
 
-  // The swap is done once the folder holds the new file and the new version is recorded.
+  // The swap is done once the folder holds the new file and the new version is recorded. The
+  // updater's window is on the screen while it swaps: a person sees how far it got.
+  int percentagePixels = -1;
   const bool swapped = waitUntil(60, [&] {
+    percentagePixels = std::max(percentagePixels, percentagePixelsOnScreen());
     return folder.read("tarn.exe") == published && folder.read("gengxin.xml").find("Ver=\"2.0\"") != std::string::npos;
   });
   EXPECT_TRUE(swapped) << "tarn.exe was not replaced within 60 s";
+  EXPECT_GE(percentagePixels, 0) << "the updater's window never showed";
+  EXPECT_GT(percentagePixels, 10) << "the updater's window shows no percentage";
   EXPECT_EQ(WaitForSingleObject(tarn, 10000), WAIT_OBJECT_0) << "the old tarn.exe was not ended";
   CloseHandle(tarn);
   EXPECT_TRUE(waitUntil(10, [&] { return folder.barShown(); })) << "the new tarn.exe shows no bar";
