@@ -38,6 +38,9 @@ constexpr int kFrameBanner = 10;  // the toolkit raises it to its least banner, 
 constexpr UINT kTrayMessage = WM_APP + 1;
 // Posted to MainBar by postLoginHandOff: the hand-off's sign-in runs after the browser's event.
 constexpr UINT kLoginHandOffMessage = WM_APP + 2;
+// Posted to MainBar whenever it may have come forward: CountBadge goes back over it once the
+// system has finished raising the bar (the raise on a click comes after the bar's own messages).
+constexpr UINT kBadgeOverBarMessage = WM_APP + 3;
 constexpr UINT kTrayId = 1;
 constexpr int kFirstControlId = 1000;
 constexpr UINT_PTR kPingTimerId = 100;  // apart from the shell's timers (1..5)
@@ -531,8 +534,10 @@ void Win32Ui::createControls(Window window) {
                                     design.control.role == Role::PanelTitle
                                 ? SS_LEFT
                                 : SS_CENTER;
+        // CountBadge's rows take the left button (a plain static lets it through to the badge).
+        const DWORD notify = window == Window::CountBadge ? SS_NOTIFY : 0;
         state->hwnd = CreateWindowExW(design.kind == ControlKind::Label ? drawnStyle : 0, L"STATIC", caption.c_str(),
-                                      WS_CHILD | SS_NOPREFIX | align | visible, p.left,
+                                      WS_CHILD | SS_NOPREFIX | align | notify | visible, p.left,
                                       p.top, p.width, p.height, parent,
                                       reinterpret_cast<HMENU>(static_cast<INT_PTR>(state->id)), instance_, nullptr);
         break;
@@ -723,6 +728,7 @@ void Win32Ui::showWindow(Window window, bool show) {
   // already was visible is composed by every change itself (the shell shows a hovered panel
   // again on every mouse move).
   if (!wasVisible) compose(window);
+  if (window == Window::MainBar) keepBadgeAboveBar();
   // The bar paints with its controls at once, not after the rest of the start-up sequence.
   if (first) {
     RedrawWindow(h, nullptr, nullptr, RDW_UPDATENOW | RDW_ALLCHILDREN);
@@ -738,6 +744,31 @@ void Win32Ui::showWindow(Window window, bool show) {
       c->hoverLater = false;
     }
   }
+}
+
+void Win32Ui::keepBadgeAboveBar() {
+  HWND badge = hwnd(Window::CountBadge);
+  if (!badge || !IsWindowVisible(badge) || !isWindowVisible(Window::MainBar)) return;
+  // The X display is restacked only for a window that becomes the very first of the system's
+  // list: "to the top" puts an owned window just over its owner (under the shown pop-ups), and
+  // where it already is that changes nothing. So the badge goes under the bar, then to the top
+  // of the topmost windows: two real changes, the second one raising it on the display too.
+  constexpr UINT kFlags = SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE | SWP_NOOWNERZORDER;
+  SetWindowPos(badge, hwnd(Window::MainBar), 0, 0, 0, 0, kFlags);
+  SetWindowPos(badge, HWND_TOPMOST, 0, 0, 0, 0, kFlags);
+}
+
+std::optional<Control> Win32Ui::badgeRowAt(POINT screen) const {
+  HWND badge = hwnd(Window::CountBadge);
+  if (!badge || !IsWindowVisible(badge)) return std::nullopt;
+  POINT at = screen;
+  ScreenToClient(badge, &at);
+  for (const auto& c : windows_[static_cast<std::size_t>(Window::CountBadge)]->controls) {
+    const Rect& p = c->design.place;
+    if (p.left <= at.x && at.x < p.left + p.width && p.top <= at.y && at.y < p.top + p.height)
+      return c->design.control;
+  }
+  return std::nullopt;
 }
 
 bool Win32Ui::isWindowVisible(Window window) const {
@@ -912,6 +943,16 @@ void Win32Ui::pingNow() {
 
 bool Win32Ui::preTranslateMessage(MSG* msg) {
   if (!msg || msg->message < WM_KEYFIRST || msg->message > WM_KEYLAST || !msg->hwnd) return false;
+  // The exit question never takes the focus: it answers the keys that reach the bar the user has
+  // just clicked (or the question itself), Enter as its confirm button, Esc as its cancel.
+  if (msg->message == WM_KEYDOWN && (msg->wParam == VK_RETURN || msg->wParam == VK_ESCAPE) && shell_ &&
+      isWindowVisible(Window::ExitConfirm)) {
+    const HWND root = GetAncestor(msg->hwnd, GA_ROOT);
+    if (root == hwnd(Window::MainBar) || root == hwnd(Window::ExitConfirm)) {
+      shell_->onClick({Window::ExitConfirm, msg->wParam == VK_RETURN ? Role::ConfirmButton : Role::CancelButton, 0});
+      return true;
+    }
+  }
   for (Window w : {Window::MediaWindow, Window::LifeWindow, Window::WebWindow}) {
     ControlState* c = find({w, Role::Browser, 0});
     if (c && c->box && c->hwnd && c->box->host.created() && IsChild(c->hwnd, msg->hwnd))
@@ -989,10 +1030,43 @@ LRESULT Win32Ui::handle(Window window, HWND h, UINT message, WPARAM wParam, LPAR
     case WM_COMMAND: {
       const int code = HIWORD(wParam);
       if ((code == BN_CLICKED || code == STN_CLICKED) && shell) {
-        if (ControlState* c = findById(window, LOWORD(wParam))) shell->onClick(c->design.control);
+        if (ControlState* c = findById(window, LOWORD(wParam))) {
+          // The avatar lies over its frame and takes the clicks meant for the frame's page.
+          const Control clicked = c->design.control.role == Role::Avatar
+                                      ? Control{Window::MainBar, Role::AvatarFrame, 0}
+                                      : c->design.control;
+          shell->onClick(clicked);
+        }
       }
       return 0;
     }
+    case WM_LBUTTONDOWN:
+      // CountBadge is colour-keyed: a press on a row's keyed pixels goes through the badge to the
+      // bar beneath it (or, between the rows' controls, to the badge itself).
+      if (shell && (window == Window::MainBar || window == Window::CountBadge)) {
+        POINT at{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
+        ClientToScreen(h, &at);
+        if (const std::optional<Control> row = badgeRowAt(at)) shell->onClick(*row);
+      }
+      if (window == Window::MainBar) PostMessageW(h, kBadgeOverBarMessage, 0, 0);
+      handled = false;
+      return 0;
+    case WM_PARENTNOTIFY:  // a press on one of the bar's buttons
+      if (window == Window::MainBar && LOWORD(wParam) == WM_LBUTTONDOWN) PostMessageW(h, kBadgeOverBarMessage, 0, 0);
+      handled = false;
+      return 0;
+    case WM_ACTIVATE:
+    case WM_WINDOWPOSCHANGED:
+      // Whatever brought the bar forward (a click activates it, showing it again maps it on top
+      // of the X stack), CountBadge goes back over it.
+      if (window == Window::MainBar &&
+          (message == WM_ACTIVATE || !(reinterpret_cast<const WINDOWPOS*>(lParam)->flags & SWP_NOZORDER)))
+        PostMessageW(h, kBadgeOverBarMessage, 0, 0);
+      handled = false;
+      return 0;
+    case kBadgeOverBarMessage:
+      keepBadgeAboveBar();
+      return 0;
     case WM_CTLCOLORSTATIC:
     case WM_CTLCOLORBTN: {
       ControlState* c = findByHwnd(window, reinterpret_cast<HWND>(lParam));

@@ -121,6 +121,10 @@ class Win32Ui final : public Ui {
   void skinWindow(Window window);
   void compose(Window window);
   void placeSpinner(ControlState& state);
+  // CountBadge over MainBar whenever both are shown: the bar's own raising must not hide it.
+  void keepBadgeAboveBar();
+  // The badge's caption or count label under a point of the screen, when the badge is shown.
+  std::optional<Control> badgeRowAt(POINT screen) const;
   void addTrayIcon();
   void pingNow();
 
