@@ -21,92 +21,18 @@ tarn_exe=$(realpath "$1")
 probe_exe=$(realpath "$2")
 source "$(dirname "$0")/../../scripts/common.sh"
 set +e
-trap 'shell_e2e_cleanup' EXIT
-own_prefix=""
-shell_e2e_cleanup() {
-  [ -n "${tarn_pid:-}" ] && kill "$tarn_pid" >/dev/null 2>&1
-  [ -n "${WINEPREFIX:-}" ] && timeout 30 "$WINE" reg delete 'HKCU\Software\Wine\WineBrowser' /v Browsers /f \
-    >/dev/null 2>&1
-  # Only what this script started itself.
-  if [ -n "$own_prefix" ]; then timeout 30 "$WINESERVER" -k >/dev/null 2>&1; fi
-  [ -n "$NIMBO_XVFB_PID" ] && kill "$NIMBO_XVFB_PID" >/dev/null 2>&1
-  [ -n "$NIMBO_DEVSERVER_PID" ] && kill "$NIMBO_DEVSERVER_PID" >/dev/null 2>&1
-}
+source "$(dirname "$0")/screen_steps.sh"
+trap 'screen_cleanup' EXIT
+screen_setup shell-e2e
 
-work="$(dirname "$(dirname "$tarn_exe")")/shell-e2e"
-rm -rf "$work"
-mkdir -p "$work/run" "$work/shots" "$work/www"
-if [ -z "${NIMBO_DEVSERVER:-}" ]; then
-  echo '<html>ping</html>' >"$work/www/tongji.html"
-  nimbo_start_devserver "$work/www" || exit 1
-fi
-nimbo_display_works || nimbo_start_xvfb || exit 1
-if [ -z "${WINEPREFIX:-}" ]; then
-  own_prefix=1
-  nimbo_wine_start
-fi
-export WINEDEBUG=-all WINEDLLOVERRIDES="mshtml="
-
-failures=0
-expect() {
-  local what=$1
-  shift
-  if "$@"; then printf '  ok    %s\n' "$what"; else printf '  FAIL  %s\n' "$what"; failures=$((failures + 1)); fi
-}
-hits() {  # hits PATH: how often devserver served PATH
-  nimbo_devserver_control GET hits | /usr/bin/python3 -c 'import json,sys; print(json.load(sys.stdin).get(sys.argv[1], 0))' "$1"
-}
-# Checks for until_true, which repeats a command, not the words it was given: each looks again.
-hits_are() { [ "$(hits "$1")" = "$2" ]; }
-hits_above() { [ "$(hits "$1")" -gt "$2" ]; }
-# A jump followed by a one-pixel move: Wine sees the pointer only when it moves.
-mouse() {
-  if [ "$1" -gt 0 ]; then
-    xdotool mousemove $(($1 - 1)) "$2" mousemove_relative 1 0
-  else
-    xdotool mousemove 1 "$2" mousemove_relative -- -1 0
-  fi
-  sleep 0.2
-}
-click() {
-  mouse "$1" "$2"
-  xdotool click 1
-  sleep 0.3
-}
-# until SECONDS COMMAND...: polls every 0.1 s
-until_true() {
-  local limit=$1 i
-  shift
-  for i in $(seq 1 $((limit * 10))); do
-    "$@" && return 0
-    sleep 0.1
-  done
-  return 1
-}
-window_id() { xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -n 1; }
-visible() { [ -n "$(window_id "$1")" ]; }
-hidden() { ! visible "$1"; }
-geometry() {  # geometry ID: "left top width height" as X shows the window (nothing without an ID:
-  [ -n "$1" ] || return 0  # xwininfo would wait for a click on a window)
-  timeout 10 xwininfo -id "$1" | awk '/Absolute upper-left X/ {x=$4} /Absolute upper-left Y/ {y=$4} /Width:/ {w=$2}
-    /Height:/ {h=$2} END {print x, y, w, h}'
-}
 bar_left() { geometry "$bar" | cut -d' ' -f1; }
 bar_at() { [ "$(bar_left)" = "$1" ]; }
-pixel() { /usr/bin/convert "$1" -format "%[pixel:p{$2,$3}]" info:; }
-shot() { import -window root "$work/shots/$1.png"; }
-probe() { timeout 20 "$WINE" "$probe_exe" "$@" 2>/dev/null | tr -d '\r'; }
 media_title_is() { [ "$(probe windows | awk '$1 == "NimboMediaWindow" {$1=$2=$3=$4=$5=""; sub(/^ +/, ""); print}')" = "$1" ]; }
 
 read -r screen_w screen_h < <(xwininfo -root | awk '/Width:/ {w=$2} /Height:/ {h=$2} END {print w, h}')
 
 # The default browser is a script that writes down what it is given.
-cat >"$work/browser.sh" <<EOF
-#!/bin/sh
-printf '%s\n' "\$@" >>"$work/opened.txt"
-EOF
-chmod +x "$work/browser.sh"
-timeout 30 "$WINE" reg add 'HKCU\Software\Wine\WineBrowser' /v Browsers /t REG_SZ /d "$work/browser.sh" /f >/dev/null 2>&1
+capture_default_browser
 
 # tarn alone in its folder: no update.exe beside it, so its update check starts nothing here.
 cp "$tarn_exe" "$work/run/tarn.exe"
@@ -304,13 +230,7 @@ done
 press_login
 expect "the service answering again, the same user.ini signs in" until_true 20 followers_are "$last"
 probe close
-wait "$tarn_pid"
-code=$?
-tarn_pid=""
+tarn_exit_code
 expect "tarn ends with exit code 0 after the hostile answers" test "$code" = 0
 
-if [ "$failures" -gt 0 ]; then
-  echo "$failures check(s) failed; screenshots in $work/shots"
-  exit 1
-fi
-echo "all shell end-to-end checks passed"
+screen_verdict "shell end-to-end checks"

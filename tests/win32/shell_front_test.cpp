@@ -228,7 +228,7 @@ TEST_F(ShellFront, StartUpMakesEveryWindowOfThePartsTable) {
 
 TEST(ShellFrontPing, GoesThroughTheHiddenBrowserControlOnceTheBarHasPainted) {
   const std::string server = nimbo::test::devserverUrl();
-  if (server.empty()) GTEST_SKIP() << "no devserver";
+  if (server.empty()) NIMBO_SKIP_OR_FAIL_IN_CI("NIMBO_DEVSERVER is not set");
   OleInitialize(nullptr);
   {
     FakeSettings settings;
@@ -649,7 +649,7 @@ class Host : public nimbo::win32::WindowBase {
 
 TEST(ShellBrowserHost, NavigatesWithoutHangingAndReportsTheNavigation) {
   const std::string server = nimbo::test::devserverUrl();
-  if (server.empty()) GTEST_SKIP() << "no devserver";
+  if (server.empty()) NIMBO_SKIP_OR_FAIL_IN_CI("NIMBO_DEVSERVER is not set");
   OleInitialize(nullptr);
   {
     Host window;
@@ -698,7 +698,7 @@ TEST(ShellBrowserHost, NavigatesWithoutHangingAndReportsTheNavigation) {
 
 TEST(ShellPing, FallbackGetReachesTheServer) {
   const std::string server = nimbo::test::devserverUrl();
-  if (server.empty()) GTEST_SKIP() << "no devserver";
+  if (server.empty()) NIMBO_SKIP_OR_FAIL_IN_CI("NIMBO_DEVSERVER is not set");
   const std::string path = "/tongji.html?fallback-test";
   pingInBackground(std::wstring(server.begin(), server.end()) + std::wstring(path.begin(), path.end()));
   bool seen = false;
