@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "platform/gbk_text.h"
 #include "platform/text.h"
 
 namespace nimbo::ini {
@@ -13,14 +14,14 @@ std::string_view trim(std::string_view s) {
   return s;
 }
 
-bool holdsLineEnd(std::string_view s) { return s.find_first_of(std::string_view("\r\n\0", 3)) != std::string_view::npos; }
+bool holdsLineEnd(std::string_view s) { return gbk::findFirstOf(s, std::string_view("\r\n\0", 3)) != std::string_view::npos; }
 
 }  // namespace
 
 std::optional<std::string> withValue(std::string_view content, std::string_view section, std::string_view key,
                                      std::string_view value) {
   if (holdsLineEnd(section) || holdsLineEnd(key) || holdsLineEnd(value) || trim(key).empty()) return std::nullopt;
-  const std::string_view eol = content.find('\n') == std::string_view::npos || content.find("\r\n") != std::string_view::npos
+  const std::string_view eol = gbk::find(content, "\n") == std::string_view::npos || gbk::find(content, "\r\n") != std::string_view::npos
                                    ? std::string_view("\r\n")
                                    : std::string_view("\n");
   const std::string line = std::string(key) + "=" + std::string(value);
@@ -28,7 +29,7 @@ std::optional<std::string> withValue(std::string_view content, std::string_view 
   // Lines with their ends.
   std::vector<std::string_view> lines;
   for (std::string_view rest = content; !rest.empty();) {
-    const std::size_t end = rest.find('\n');
+    const std::size_t end = gbk::find(rest, "\n");
     const std::size_t n = end == std::string_view::npos ? rest.size() : end + 1;
     lines.push_back(rest.substr(0, n));
     rest.remove_prefix(n);
@@ -37,9 +38,10 @@ std::optional<std::string> withValue(std::string_view content, std::string_view 
   bool inSection = false;
   std::size_t insertAfter = std::string_view::npos;  // the section's last non-blank line
   for (std::size_t i = 0; i < lines.size(); ++i) {
-    const std::string_view t = trim(lines[i].substr(0, lines[i].find('\n')));
+    const std::string_view t = trim(lines[i].substr(0, gbk::find(lines[i], "\n")));
     if (!t.empty() && t.front() == '[') {
-      const std::size_t close = t.find(']');
+      // A section name's character may end in the byte "]".
+      const std::size_t close = gbk::find(t, "]");
       if (inSection) break;  // past our section: the key is not in it
       inSection = equalsIgnoringAsciiCase(trim(t.substr(1, close == std::string_view::npos ? std::string_view::npos : close - 1)),
                            trim(section));
@@ -48,7 +50,7 @@ std::optional<std::string> withValue(std::string_view content, std::string_view 
     }
     if (!inSection) continue;
     if (!t.empty()) insertAfter = i;
-    const std::size_t equals = t.find('=');
+    const std::size_t equals = gbk::find(t, "=");
     if (equals == std::string_view::npos || !equalsIgnoringAsciiCase(trim(t.substr(0, equals)), trim(key))) continue;
     // The key's line, rewritten with the line end it had.
     const std::string_view old = lines[i];

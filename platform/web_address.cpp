@@ -1,5 +1,7 @@
 #include "platform/web_address.h"
 
+#include "platform/gbk_text.h"
+
 namespace nimbo::web {
 namespace {
 
@@ -8,16 +10,7 @@ bool isDigit(unsigned char c) { return c >= '0' && c <= '9'; }
 bool isHexDigit(unsigned char c) { return isDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
 char lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
-// The length of the character at `at`: two bytes for a GBK lead byte followed by a trail byte,
-// else one.
-std::size_t charLength(std::string_view text, std::size_t at) {
-  const auto lead = static_cast<unsigned char>(text[at]);
-  if (lead >= 0x81 && lead <= 0xFE && at + 1 < text.size()) {
-    const auto trail = static_cast<unsigned char>(text[at + 1]);
-    if (trail >= 0x40 && trail <= 0xFE && trail != 0x7F) return 2;
-  }
-  return 1;
-}
+using gbk::charLength;
 
 // Control characters, blanks and backslashes have no place in an address anyone should follow:
 // browsers read "\" as "/", drop or keep controls as they please, and cut at blanks.
@@ -85,8 +78,8 @@ std::optional<WebAddress> parseWebAddress(std::string_view text) {
 
   WebAddress address;
   address.scheme = *scheme;
-  // The authority ends at the first "/", "?" or "#" (none of them can be a GBK trail byte).
-  const std::size_t authorityEnd = rest.find_first_of("/?#");
+  // The authority ends at the first "/", "?" or "#".
+  const std::size_t authorityEnd = gbk::findFirstOf(rest, "/?#");
   std::string_view authority = rest.substr(0, authorityEnd);
   rest = authorityEnd == std::string_view::npos ? std::string_view() : rest.substr(authorityEnd);
 
@@ -101,8 +94,8 @@ std::optional<WebAddress> parseWebAddress(std::string_view text) {
   authority.remove_prefix(hostStart);
   std::string_view host = authority;
   std::string_view port;
-  const std::size_t bracket = authority.rfind(']');
-  const std::size_t colon = authority.rfind(':');
+  const std::size_t bracket = gbk::rfind(authority, "]");
+  const std::size_t colon = gbk::rfind(authority, ":");
   const bool literal = !authority.empty() && authority.front() == '[';
   if (colon != std::string_view::npos && (!literal || (bracket != std::string_view::npos && colon > bracket))) {
     host = authority.substr(0, colon);
@@ -113,13 +106,13 @@ std::optional<WebAddress> parseWebAddress(std::string_view text) {
   address.host = std::string(host);
   address.port = std::string(port);
 
-  const std::size_t hash = rest.find('#');
+  const std::size_t hash = gbk::find(rest, "#");
   if (hash != std::string_view::npos) {
     address.hasFragment = true;
     address.fragment = std::string(rest.substr(hash + 1));
     rest = rest.substr(0, hash);
   }
-  const std::size_t question = rest.find('?');
+  const std::size_t question = gbk::find(rest, "?");
   if (question != std::string_view::npos) {
     address.hasQuery = true;
     address.query = std::string(rest.substr(question + 1));

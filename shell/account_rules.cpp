@@ -1,5 +1,6 @@
 #include "shell/account_rules.h"
 
+#include "platform/gbk_text.h"
 #include "platform/product_server.h"
 #include "platform/web_address.h"
 #include "shell/gbk.h"
@@ -39,7 +40,7 @@ std::optional<LoginHandOff> parseLoginHandOff(std::string_view address, std::str
   const std::optional<web::WebAddress> page = handOffPage(address, serverRoot);
   if (!page || !page->hasQuery || page->hasFragment) return std::nullopt;
   const std::string_view query = page->query;
-  const std::size_t bar = query.find("||");
+  const std::size_t bar = gbk::find(query, "||");
   if (bar == std::string_view::npos) return std::nullopt;
   const std::string_view token = query.substr(0, bar);
   const std::string_view secret = query.substr(bar + 2);

@@ -3,6 +3,8 @@
 #include <array>
 #include <cstdlib>
 
+#include "platform/gbk_text.h"
+
 namespace nimbo::shell {
 namespace {
 
@@ -103,7 +105,7 @@ std::string channelUrl(const ChannelEntry& channel) {
   }
   std::string url(channel.url);
   if (channel.opens == Opens::DefaultBrowser)
-    url += (url.find('?') == std::string::npos ? "?pid=" : "&pid=") + std::string(kPartnerId);
+    url += (gbk::find(url, "?") == std::string::npos ? "?pid=" : "&pid=") + std::string(kPartnerId);
   return url;
 }
 

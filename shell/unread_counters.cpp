@@ -1,5 +1,6 @@
 #include "shell/unread_counters.h"
 
+#include "platform/gbk_text.h"
 #include "shell/account_rules.h"
 #include "shell/gbk.h"
 #include "weibo/response_documents.h"
@@ -85,7 +86,7 @@ void UnreadCounters::click(CountRow row) {
   const Text count = d_.ui.text(label(row));
   if (count != "0" && !count.empty()) {
     Text path = page.path;
-    if (const size_t at = path.find("%u"); at != Text::npos) path.replace(at, 2, d_.userId());
+    path = gbk::replaceAll(path, "%u", d_.userId());
     d_.desktop.openUrl(d_.webSite + path);
     d_.ui.setText(label(row), "0");
     if (row != CountRow::Statuses) lastSeen_[static_cast<size_t>(row) - 1] = "0";
