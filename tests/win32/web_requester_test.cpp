@@ -232,6 +232,17 @@ TEST_F(WebRequesterWinInet, EveryRequestReachesTheServer) {
   EXPECT_TRUE(noCache) << "the request did not ask past any cache on the way";
 }
 
+// An https root is spoken to over TLS on the port it names: devserver, which speaks plain HTTP
+// there, never sees the request (and its token) in the clear, and the exchange fails cleanly.
+TEST_F(WebRequesterWinInet, HttpsRootNeverGoesOutInTheClear) {
+  const std::string path = uniquePath("/weibo/help/test.json");
+  const std::string secure = "https://" + server_.substr(server_.find("//") + 2) + path + "&oauth_token=secret";
+  const WebResponse r = requester_.send(secure, "GET", "", false, "", 5);
+  EXPECT_TRUE(r.body.empty() && r.text.empty());
+  EXPECT_EQ(logged(path + "&oauth_token=secret").method, "<missing>");
+  EXPECT_EQ(requester_.send(server_ + path, "GET", "", false, "", 10).body, "{\"result\":\"ok\"}");
+}
+
 // A window of the test's own with a timer, so that WM_TIMER keeps arriving during the wait.
 class TimerWindow {
  public:
