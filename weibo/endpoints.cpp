@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "platform/codepage.h"
+#include "platform/gbk_text.h"
 #include "weibo/query_text.h"
 #include "weibo/weibo_client.h"
 #include "weibo/weibo_hosts.h"
@@ -351,9 +352,7 @@ WebResponse WeiboClient::uploadUrlText(std::string_view status, std::string_view
   if (!picId.empty()) {
     q.fixed("pic_id", picId);
   } else {
-    Text slashed(url);
-    std::replace(slashed.begin(), slashed.end(), '\\', '/');
-    q.fixedEnc("url", slashed);
+    q.fixedEnc("url", gbk::replaceAll(url, "\\", "/"));
   }
   return endpoint(formatted("statuses/upload_url_text."), "POST", SignMode::KnownParams, q.str());
 }

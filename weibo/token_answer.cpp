@@ -1,6 +1,7 @@
 #include "weibo/token_answer.h"
 
 #include "platform/codepage.h"
+#include "platform/gbk_text.h"
 #include "weibo/script_helpers.h"
 
 namespace nimbo::weibo {
@@ -13,7 +14,9 @@ std::string_view strip(std::string_view s) {
     if (!s.empty() && s.front() == ' ') s.remove_prefix(1), changed = true;
     if (!s.empty() && s.back() == ' ') s.remove_suffix(1), changed = true;
     if (s.size() >= 2 && s.substr(0, 2) == "\xA1\xA1") s.remove_prefix(2), changed = true;
-    if (s.size() >= 2 && s.substr(s.size() - 2) == "\xA1\xA1") s.remove_suffix(2), changed = true;
+    // Only a whole last character: "\xA1\xA1" may also be a character's trail and the next lead.
+    if (s.size() >= 2 && s.substr(s.size() - 2) == "\xA1\xA1" && gbk::cut(s, s.size() - 2).size() == s.size() - 2)
+      s.remove_suffix(2), changed = true;
   }
   return s;
 }
@@ -24,12 +27,14 @@ SettingsText::SettingsText(std::string_view text) {
   Text section;
   size_t start = 0;
   while (start <= text.size()) {
-    const size_t end = text.find("\r\n", start);
+    const size_t end = gbk::find(text, "\r\n", start);
     const std::string_view line = strip(text.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start));
     if (!line.empty()) {
       if (line.front() == '[') {
-        section = Text(line.substr(1, line.size() >= 2 ? line.size() - 2 : 0));
-      } else if (const size_t eq = line.find('='); eq != std::string_view::npos) {
+        // The last character goes (the "]"), whole: it may be a double-byte one.
+        const std::string_view inner = line.substr(1);
+        section = Text(gbk::cut(inner, inner.empty() ? 0 : inner.size() - 1));
+      } else if (const size_t eq = gbk::find(line, "="); eq != std::string_view::npos) {
         const std::string_view s = strip(section), n = strip(line.substr(0, eq));
         if (!s.empty() && !n.empty()) {
           bool replaced = false;
@@ -59,13 +64,7 @@ Text SettingsText::value(std::string_view section, std::string_view name) const 
 }
 
 Text tokenAnswerSection(std::string_view answerText) {
-  Text decoded = urlDecode(answerText);
-  Text section = "[data]\r\n";
-  for (char c : decoded) {
-    if (c == '&') section += "\r\n";
-    else section += c;
-  }
-  return section;
+  return "[data]\r\n" + gbk::replaceAll(urlDecode(answerText), "&", "\r\n");
 }
 
 TokenAnswer checkTokenAnswer(std::string_view answerText) {
@@ -73,7 +72,7 @@ TokenAnswer checkTokenAnswer(std::string_view answerText) {
   const SettingsText data(section);
   TokenAnswer answer;
   if (!data.value("data", "error_CN").empty()) {
-    answer.error = data.value("data", "error").find("40112") != Text::npos ? codepage::utf8ToGbk("授权码错误") : section;
+    answer.error = gbk::find(data.value("data", "error"), "40112") != Text::npos ? codepage::utf8ToGbk("授权码错误") : section;
     return answer;
   }
   answer.token = data.value("data", "oauth_token");

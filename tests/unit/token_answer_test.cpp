@@ -21,6 +21,9 @@ TEST(SettingsText, ReadsSectionsLikeASettingsFile) {
   EXPECT_EQ(s.value("data", ""), "");
   EXPECT_EQ(s.value("data", "noequals"), "");
   EXPECT_EQ(SettingsText("a=1\r\n").value("", "a"), "");  // no section: not stored
+  // A section line's last character goes whole: here one whose trail byte is "]" (81 5D).
+  EXPECT_EQ(SettingsText("[a\x81\x5D\r\nk=v\r\n").value("a", "k"), "v");
+  EXPECT_EQ(SettingsText("[\xCA\xFD\xBE\xDD]\r\nk=v\r\n").value("\xCA\xFD\xBE\xDD", "k"), "v");
 }
 
 TEST(TokenAnswer, SectionAndCheck) {

@@ -134,6 +134,9 @@ inline std::vector<Row> catalogRows() {
        "friendships/show.xml", "target_id=2&source_screen_name=" + e, M::KnownParams},
       {"uploadUrlText by url", [t](C& c) { return c.uploadUrlText(t, "", "a\\b c"); }, "POST",
        "statuses/upload_url_text.xml", "status=" + e + "&url=a%2Fb%20c", M::KnownParams},
+      // 乗 is 81 5C in GBK (sent as UTF-8): its trail byte is no backslash.
+      {"uploadUrlText by a url with a double-byte character", [t](C& c) { return c.uploadUrlText(t, "", "\x81\x5C\\b"); },
+       "POST", "statuses/upload_url_text.xml", "status=" + e + "&url=%E4%B9%97%2Fb", M::KnownParams},
       {"uploadUrlText by picture id", [t](C& c) { return c.uploadUrlText(t, "pid", "x"); }, "POST",
        "statuses/upload_url_text.xml", "status=" + e + "&pic_id=pid", M::KnownParams},
       {"trends", [](C& c) { return c.trends("123", 2, 10); }, "GET", "trends.xml", "user_id=123&page=2&count=10",
