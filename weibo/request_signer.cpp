@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/codepage.h"
+#include "platform/gbk_text.h"
 #include "weibo/script_helpers.h"
 
 namespace nimbo::weibo {
@@ -19,10 +20,6 @@ constexpr std::string_view kKnownNames[] = {
     "pic",        "pic_id",                "url",       "trend_name", "trend_id",  "q",
     "type",       "range",                 "url_short"};
 
-void replaceAll(Text& text, std::string_view from, std::string_view to) {
-  for (size_t at = 0; (at = text.find(from, at)) != Text::npos; at += to.size()) text.replace(at, from.size(), to);
-}
-
 Text oauthHead(const OAuthValues& o) {
   return "oauth_consumer_key%3D" + o.appKey + "%26oauth_nonce%3D" + o.nonce +
          "%26oauth_signature_method%3DHMAC-SHA1%26oauth_timestamp%3D" + o.timestamp;
@@ -35,16 +32,16 @@ Text oauthList(const OAuthValues& o) {
 }
 
 Text afterFirstEquals(std::string_view params) {
-  const size_t eq = params.find('=');
+  const size_t eq = gbk::find(params, "=");
   return Text(eq == std::string_view::npos ? params : params.substr(eq + 1));
 }
 
 Text knownParams(std::string_view params, const OAuthValues& oauth) {
   std::vector<std::pair<std::string_view, std::string_view>> pairs;
   for (size_t start = 0; start <= params.size();) {
-    const size_t amp = params.find('&', start);
+    const size_t amp = gbk::find(params, "&", start);
     const std::string_view pair = params.substr(start, amp == std::string_view::npos ? std::string_view::npos : amp - start);
-    const size_t eq = pair.find('=');
+    const size_t eq = gbk::find(pair, "=");
     pairs.emplace_back(pair.substr(0, eq), eq == std::string_view::npos ? std::string_view() : pair.substr(eq + 1));
     if (amp == std::string_view::npos) break;
     start = amp + 1;
@@ -71,7 +68,7 @@ Text knownParams(std::string_view params, const OAuthValues& oauth) {
   // Without pieces the list ends in an empty one, which sorts first and leaves a leading "%26".
   Text list = oauthList(oauth) + (pieces.empty() ? Text(",") : pieces);
   Text sorted = sortParams(list);
-  replaceAll(sorted, kIdsMarker, ids);
+  sorted = gbk::replaceAll(sorted, kIdsMarker, ids);
   if (sorted.compare(0, 3, "%26") == 0) sorted.erase(0, 3);
   return sorted;
 }
@@ -99,8 +96,8 @@ Text signatureBaseString(SignMode mode, std::string_view method, std::string_vie
       Text list = oauthList(o);
       if (!params.empty()) {
         Text extra(params);
-        replaceAll(extra, "=", "%3D");
-        replaceAll(extra, "&", ",");
+        extra = gbk::replaceAll(extra, "=", "%3D");
+        extra = gbk::replaceAll(extra, "&", ",");
         list += "," + extra;
       }
       return prefix + sortParams(list);
@@ -112,7 +109,7 @@ Text signatureBaseString(SignMode mode, std::string_view method, std::string_vie
              version;
     case SignMode::TagsParam: {
       Text tags = afterFirstEquals(params);
-      replaceAll(tags, ",", urlEncode(","));
+      tags = gbk::replaceAll(tags, ",", urlEncode(","));
       return prefix + oauthHead(o) + tokenPiece + version + "%26tags%3D" + urlEncode(tags);
     }
     case SignMode::PresignedTail:

@@ -8,6 +8,7 @@
 
 #include "platform/base64.h"
 #include "platform/codepage.h"
+#include "platform/gbk_text.h"
 #include "platform/hash.h"
 
 namespace nimbo::weibo {
@@ -168,7 +169,7 @@ Text sortParams(Text& list) {
   std::vector<std::string_view> pieces;
   const std::string_view all = list;
   for (std::size_t start = 0;;) {
-    const std::size_t comma = all.find(',', start);
+    const std::size_t comma = gbk::find(all, ",", start);
     pieces.push_back(all.substr(start, comma == std::string_view::npos ? std::string_view::npos : comma - start));
     if (comma == std::string_view::npos) break;
     start = comma + 1;
