@@ -285,6 +285,7 @@ click 52 86
 until_true 3 visible ExitConfirm
 xdotool key Return
 expect "Enter on the exit question ends tarn" until_true 10 eval '! kill -0 $tarn_pid 2>/dev/null'
+kill -0 "$tarn_pid" 2>/dev/null && probe close  # not ended: closed, so the script goes on
 tarn_exit_code
 expect "... with exit code 0" test "$code" = 0
 
