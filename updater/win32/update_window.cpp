@@ -69,7 +69,9 @@ bool UpdateWindow::create(HINSTANCE instance) {
                       CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH, L"SimSun");
   messageBox_ = CreateWindowExW(0, L"EDIT", kUpdatingText, WS_CHILD | WS_VISIBLE | ES_READONLY | ES_AUTOHSCROLL, 79, 2,
                                 212, 38, hwnd(), nullptr, instance, nullptr);
-  percentLabel_ = CreateWindowExW(0, L"STATIC", L"", WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS | SS_LEFT, 7, 7, 289, 24,
+  // The percentage is a read-only text box like the message: a plain static on a layered window
+  // is never drawn, and only the toolkit's text boxes put their text into the composed picture.
+  percentLabel_ = CreateWindowExW(0, L"EDIT", L"", WS_CHILD | WS_VISIBLE | ES_READONLY | ES_LEFT, 7, 7, 289, 24,
                                   hwnd(), nullptr, instance, nullptr);
   for (HWND child : {messageBox_, percentLabel_}) SendMessageW(child, WM_SETFONT, reinterpret_cast<WPARAM>(font_), FALSE);
   // The message sits over the label's empty right part.
@@ -77,11 +79,13 @@ bool UpdateWindow::create(HINSTANCE instance) {
   // The message box is image-drawn before the window turns layered, so that applying the toolkit
   // to the children moves it into the layered mode: every later text change is composed into the
   // window's picture. (Attached afterwards, it would never show on the layered window.)
-  toolkit::PngTextBox message;
-  message.attach(messageBox_);
-  message.setFillColour(1, 0);
-  message.setBorderColour(1, 0);
-  message.setTextColour(0xFFFFFF);
+  for (HWND box : {messageBox_, percentLabel_}) {
+    toolkit::PngTextBox text;
+    text.attach(box);
+    text.setFillColour(1, 0);
+    text.setBorderColour(1, 0);
+    text.setTextColour(0xFFFFFF);
+  }
   toolkit::PngWindow layered;
   layered.bind(hwnd());
   layered.setBackgroundFromBytes(toolkit::ImageLoader::resource(IDR_UPDATE_BACKGROUND));
