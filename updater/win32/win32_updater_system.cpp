@@ -6,8 +6,8 @@
 #include <wininet.h>
 
 #include <algorithm>
+#include <atomic>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -124,10 +124,11 @@ std::wstring downloadHeaders(std::uint64_t offset) {
 
 // One exchange, run on a thread of its own one step at a time (the status, then each piece) while
 // the caller waits for the step or for the stop event, whichever comes first. WinINet has no way
-// to end a blocked call that works everywhere: closing its handles does on Windows, but under
-// Wine the call goes on until its time-out. So on a stop the caller closes the handles and
-// leaves; the reading thread finishes its call on state it shares, sees it is abandoned and
-// ends. The body passes through one buffer, whatever its size.
+// to end a blocked call that works everywhere and is safe: closing a handle from another thread
+// does on Windows, but races with the call that uses it, and under Wine the call goes on until
+// its time-out anyway. So on a stop the caller leaves; the reading thread finishes its call on
+// state it shares, sees it is abandoned, closes its handles and ends. The body passes through one
+// buffer, whatever its size.
 class Exchange {
  public:
   // NoAnswer when the stop came before the status (or the thread could not start), Broken after;
@@ -169,10 +170,7 @@ class Exchange {
     std::wstring headers;
     UniqueKernelHandle wake;  // the caller wants the next piece
     UniqueKernelHandle done;  // the step is done; its results below may be read
-    std::mutex mutex;         // guards the handles and `abandoned`
-    UniqueInternet session;
-    UniqueInternet request;
-    bool abandoned = false;
+    std::atomic<bool> abandoned{false};
     bool opened = false;
     Answer answer;
     bool readOk = false;
@@ -181,11 +179,12 @@ class Exchange {
   };
 
   explicit Exchange(std::shared_ptr<Shared> shared) : shared_(std::move(shared)) {}
+  // The reading thread alone opens, uses and closes its Internet handles. Closed from here, a
+  // handle could be inside that thread's call, or its value handed out again to another thread
+  // before that thread's next call used it; so the caller only lets go, and the thread ends after
+  // its current call, which the time-outs on its handles bound.
   ~Exchange() {
-    std::lock_guard lock(shared_->mutex);
     shared_->abandoned = true;
-    shared_->request.reset();
-    shared_->session.reset();
     SetEvent(shared_->wake.get());
   }
   Exchange(const Exchange&) = delete;
@@ -203,29 +202,18 @@ class Exchange {
     }
   }
 
-  // Keeps `handle` where the caller can close it; null when the caller has already left.
-  static HINTERNET keep(Shared& shared, UniqueInternet& slot, HINTERNET handle) {
-    UniqueInternet owned(handle);
-    std::lock_guard lock(shared.mutex);
-    if (!owned || shared.abandoned) return nullptr;
-    slot = std::move(owned);
-    return slot.get();
-  }
-  static bool abandoned(Shared& shared) {
-    std::lock_guard lock(shared.mutex);
-    return shared.abandoned;
-  }
-
   static void readingThread(std::shared_ptr<Shared> shared) noexcept {
-    HINTERNET session = keep(*shared, shared->session, openSession());
-    HINTERNET request = nullptr;
-    if (session != nullptr) {
+    const UniqueInternet session(openSession());
+    UniqueInternet owned;
+    if (session && !shared->abandoned) {
       const wchar_t* headers = shared->headers.empty() ? nullptr : shared->headers.c_str();
-      request = keep(*shared, shared->request,
-                     InternetOpenUrlW(session, shared->url.c_str(), headers,
-                                      static_cast<DWORD>(shared->headers.size()), kCacheFlags, 0));
+      owned.reset(InternetOpenUrlW(session.get(), shared->url.c_str(), headers,
+                                   static_cast<DWORD>(shared->headers.size()), kCacheFlags, 0));
     }
+    const HINTERNET request = owned.get();
     if (request != nullptr) {
+      // Wine takes the receive time-out for the body's reads from the request only.
+      nimbo::win32::setInternetTimeouts(request, kReceiveTimeoutMs);
       shared->answer = readAnswer(request);
       shared->opened = true;
     }
@@ -233,7 +221,7 @@ class Exchange {
     if (request == nullptr) return;
     for (;;) {
       WaitForSingleObject(shared->wake.get(), INFINITE);
-      if (abandoned(*shared)) return;
+      if (shared->abandoned) return;
       // Only what has arrived: a read of a whole buffer waits until it is full, and a read that
       // then fails (a reset line) loses everything it had gathered.
       DWORD available = 0;

@@ -8,13 +8,13 @@
 // thread may signal it, and a signalled event ends a running exchange at once, makes `pause`
 // return and turns `stopRequested` true. Each exchange reads on a short-lived thread of its own
 // while the caller waits for a piece or the stop; the callbacks run on the caller's thread. On a
-// stop the caller closes the internet handles and leaves; under Wine, where closing does not end
-// a blocked read, that thread ends when its read does (at the latest at the 60 s receive
-// time-out), touching nothing but state it shares with nobody else.
+// stop the caller leaves at once; the reading thread, which alone opens, uses and closes its
+// internet handles, ends when its current call does (at the latest at the 60 s receive time-out),
+// touching nothing but state it shares with nobody else.
 //
 // Ownership: the caller owns the stop event and the window and keeps both alive as long as this
-// object; this object owns the partial download file while it is open and the internet handles
-// of the exchange it runs. Failure is a result (empty, nothing, false, a DownloadEnd); nothing
+// object; this object owns the partial download file while it is open; each exchange's reading
+// thread owns that exchange's internet handles. Failure is a result (empty, nothing, false, a DownloadEnd); nothing
 // throws across the seam except std::bad_alloc.
 #pragma once
 
