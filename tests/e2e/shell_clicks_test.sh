@@ -8,7 +8,7 @@
 #   the four panels (hovered from its bar button), a pointer flicked away from a panel button, the
 #   player's previous, next and play/stop, a browser frame's share, maximise, restore, minimise
 #   and close, Alt+F4 on a browser window, the settings window's two switches and follow button,
-#   the settings button's own page, the tray icon's menu, the exit question's cancel and Esc.
+#   the settings button's own page, the tray icon's menu, the exit question's cancel, Esc and OK.
 #   Signed in from a stored user.ini with counts from devserver: the login button, the badge over
 #   the bar after clicks on the bar, the five counters, the avatar, the logout button, and Enter
 #   on the exit question, which ends tarn with exit code 0.
@@ -217,9 +217,14 @@ click 52 86
 until_true 3 visible ExitConfirm
 xdotool key Escape
 expect "... and so does Esc" until_true 3 hidden ExitConfirm
-probe close
-wait "$tarn_pid"
-tarn_pid=""
+bar_out 86
+click 52 86
+until_true 3 visible ExitConfirm
+click 187 128  # OK: 98..148, 31..56 of ExitConfirm at 64,85
+expect "... and its OK button ends tarn" until_true 10 eval '! kill -0 $tarn_pid 2>/dev/null'
+kill -0 "$tarn_pid" 2>/dev/null && probe close  # not ended: closed, so the script goes on
+tarn_exit_code
+expect "... with exit code 0" test "$code" = 0
 
 # ---- signed in: the login button, the badge, the counters, the avatar, logout ----
 nimbo_devserver_control POST tokens '{"token": "e2etoken", "secret": "e2esecret", "kind": "access"}' >/dev/null
