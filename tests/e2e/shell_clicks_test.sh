@@ -259,16 +259,22 @@ expect "... and after the pin button's clicks" until_true 3 red_in_badge badge-a
 rows=("statuses /$uid" "followers /$uid/fans" "comments /comments" "dm /messages" "mentions /atme")
 for i in 0 1 2 3 4; do
   read -r what path <<<"${rows[$i]}"
-  for x in 50 20; do  # the count, then its caption (a person clicks either)
-    y=$((75 + 571 - 154 + 2 + 17 * i + 8))
-    bar_out "$y"
-    before=$(opened_count "$web$path")
-    click "$x" "$y"
-    if [ "$x" = 50 ]; then
-      expect "the $what counter opens $path" until_true 5 test "$(opened_count "$web$path")" -gt "$before"
-      expect "... and shows 0" until_true 3 test "$(probe counts | cut -d' ' -f$((i + 1)))" = 0
-    fi
-  done
+  y=$((75 + 571 - 154 + 2 + 17 * i + 8))
+  # A person clicks either the count or its caption: alternate rows take the caption first. The
+  # second click, on the other label, finds the count at 0 and opens nothing more.
+  first=50 second=20
+  [ $((i % 2)) = 1 ] && first=20 second=50
+  bar_out "$y"
+  before=$(opened_count "$web$path")
+  click "$first" "$y"
+  expect "the $what counter, clicked at x $first, opens $path" \
+    until_true 5 test "$(opened_count "$web$path")" -gt "$before"
+  expect "... and shows 0" until_true 3 test "$(probe counts | cut -d' ' -f$((i + 1)))" = 0
+  bar_out "$y"
+  click "$second" "$y"
+  sleep 0.5
+  expect "... then, clicked at x $second with its count at 0, opens nothing more" \
+    test "$(opened_count "$web$path")" -eq $((before + 1))
 done
 shot counters-clicked
 
