@@ -510,12 +510,11 @@ _update_keys = {}  # "module": scripts/update-key.py; "other": a throwaway key o
 
 def _update_key_module():
     if "module" not in _update_keys:
-        import importlib.util
+        import runpy
+        import types
         path = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "scripts", "update-key.py")
-        spec = importlib.util.spec_from_file_location("update_key", path)
-        module = importlib.util.module_from_spec(spec)
-        spec.loader.exec_module(module)
-        _update_keys["module"] = module
+        # The script's name has a hyphen, so it is run for its functions rather than imported.
+        _update_keys["module"] = types.SimpleNamespace(**runpy.run_path(path, run_name="update_key"))
     return _update_keys["module"]
 
 

@@ -34,8 +34,8 @@ std::string hexOf(const Sha256& d) {
   return hex;
 }
 
-struct EntrySpec {
-  EntrySpec(std::string ver = "2.0", std::string name = "tarn.exe", std::string size = "", std::string sha = "",
+struct EntryFields {
+  EntryFields(std::string ver = "2.0", std::string name = "tarn.exe", std::string size = "", std::string sha = "",
             std::string sig = kGoodSig)
       : ver(std::move(ver)), name(std::move(name)), size(std::move(size)), sha(std::move(sha)), sig(std::move(sig)) {}
   std::string ver, name;
@@ -240,17 +240,17 @@ Bytes programFile(std::size_t size) {
 struct Published {
   FakeSystem sys;
   Bytes file = programFile(1000000);
-  explicit Published(const EntrySpec& spec = {}, const std::string& localVer = "1.0") {
-    publish(spec);
+  explicit Published(const EntryFields& fields = {}, const std::string& localVer = "1.0") {
+    publish(fields);
     sys.server[kFolder + "tarn.exe"] = file;
     sys.files["tarn.exe"] = kOldProgram;
     sys.files["user.ini"] = kUserIni;
     if (!localVer.empty()) sys.files["gengxin.xml"] = "<update><file Ver=\"" + localVer + "\" Name=\"tarn.exe\"/></update>";
   }
   // Puts a manifest on the server whose entry the publisher's key signed as given.
-  ManifestEntry publish(const EntrySpec& spec, bool signEntry = true) {
-    ManifestEntry e{spec.ver, spec.name, spec.size.empty() ? std::to_string(file.size()) : spec.size,
-                    spec.sha.empty() ? hexOf(digestOf(file)) : spec.sha, spec.sig};
+  ManifestEntry publish(const EntryFields& fields, bool signEntry = true) {
+    ManifestEntry e{fields.ver, fields.name, fields.size.empty() ? std::to_string(file.size()) : fields.size,
+                    fields.sha.empty() ? hexOf(digestOf(file)) : fields.sha, fields.sig};
     if (const std::optional<std::string> text = canonicalEntryText(e); text && signEntry)
       sys.signedTexts.insert(*text);
     else if (text)
@@ -396,7 +396,7 @@ TEST(Updater, InstallsEndsTheRunningProgramRecordsTheVersionAndStartsIt) {
 TEST(Updater, EntriesRefusedBeforeTheDownload) {
   struct Row {
     const char* what;
-    EntrySpec spec;
+    EntryFields fields;
     bool signEntry;
     std::string installedVersion;  // of the version resource; "-" unreadable
     Outcome outcome;
@@ -419,11 +419,11 @@ TEST(Updater, EntriesRefusedBeforeTheDownload) {
   };
   for (const Row& row : rows) {
     Published p;
-    EntrySpec spec = row.spec;
-    if (spec.size == "-") spec.size = " ";
-    if (spec.sha == "-") spec.sha = " ";
-    ManifestEntry e = p.publish(spec, row.signEntry);
-    if (row.spec.sha == "-") {
+    EntryFields fields = row.fields;
+    if (fields.size == "-") fields.size = " ";
+    if (fields.sha == "-") fields.sha = " ";
+    ManifestEntry e = p.publish(fields, row.signEntry);
+    if (row.fields.sha == "-") {
       // An entry of the old form: no Sha256 attribute at all.
       e.sha256.clear();
       std::string xml = manifestXml(e);
