@@ -174,6 +174,9 @@ int backgroundPicture(Window window) {
   }
 }
 
+// The windows that open beside the bar, on its monitor, and so share its DPI.
+bool followsBar(Window window) { return window != Window::MainBar && !isBrowserWindow(window); }
+
 bool isColourKeyed(Window window) { return window == Window::CountBadge || window == Window::ProfileCard; }
 
 // The pop-ups that hide themselves when the mouse leaves past one of their edges. The edge they
@@ -462,16 +465,17 @@ bool Win32Ui::createWindow(Window window, const Rect& place, std::optional<Windo
                       : isColourKeyed(window)         ? keyBrush_
                                                       : barBrush_;
   ws.alive = true;
-  // An owned window opens beside its owner, on its monitor: it takes the owner's DPI. The others
-  // are made at the system's and then take their monitor's.
-  ws.dpi = owner && hwnd(*owner) ? scaleOf(*owner).dpi : toolkit::systemDpi();
+  // The bar's pop-ups open beside it, on its monitor: they take its DPI. The bar and the browser
+  // windows are made at the system's and then take their monitor's.
+  HWND bar = hwnd(Window::MainBar);
+  ws.dpi = followsBar(window) && bar ? scaleOf(Window::MainBar).dpi : toolkit::systemDpi();
   if (!ws.window->create(instance_, toPixels({ws.dpi}, place), owner ? hwnd(*owner) : nullptr, background, bigIcon_,
                          smallIcon_)) {
     ws.alive = false;
     ws.window.reset();
     return false;
   }
-  if (const unsigned dpi = toolkit::windowDpi(ws.window->hwnd()); !owner && dpi != ws.dpi) {
+  if (const unsigned dpi = toolkit::windowDpi(ws.window->hwnd()); !(followsBar(window) && bar) && dpi != ws.dpi) {
     ws.dpi = dpi;
     SetWindowPos(ws.window->hwnd(), nullptr, 0, 0, toolkit::scaleToDpi(place.width, dpi),
                  toolkit::scaleToDpi(place.height, dpi), SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
@@ -1185,6 +1189,15 @@ LRESULT Win32Ui::handle(Window window, HWND h, UINT message, WPARAM wParam, LPAR
       return 0;
     case WM_DPICHANGED:
       applyDpi(window, LOWORD(wParam), reinterpret_cast<const RECT*>(lParam));
+      // The bar's pop-ups open beside it, on its monitor: they follow it, shown or not (a hidden
+      // one would otherwise keep the old monitor's DPI until it is placed beside the bar).
+      if (window == Window::MainBar) {
+        for (int i = 0; i < kWindowCount; ++i) {
+          const auto other = static_cast<Window>(i);
+          if (other != window && followsBar(other) && hwnd(other))
+            applyDpi(other, LOWORD(wParam), nullptr);
+        }
+      }
       return 0;
     case WM_CLOSE:
       if (!shell || shell->onCloseRequest(window)) DestroyWindow(h);
