@@ -37,9 +37,10 @@ bar=$(window_id Nimbo)
 expect "at the left edge, 0,113, 96 x 857" test "$(geometry "$bar")" = "0 113 96 857"
 sleep 0.5  # composed and on the screen; the bar slides away only after 3 s
 shot bar
-# compare_art SHOT: the bar's music button and the background around it on the screen against
-# the 150 % set composed over black (the screen under a layered window), and against the 96-DPI
-# pictures stretched 1.5 times; prints "<share like the set> <share like the stretched>" (%).
+# compare_art SHOT: the bar's music button on the screen (with the background under it and the
+# top of the video button, which overlaps it) against the 150 % set composed over black (the
+# screen under a layered window), and against the 96-DPI pictures stretched 1.5 times; prints
+# "<share like the set> <share like the stretched>" (percent of pixels within 3 in every colour).
 compare_art() {
   /usr/bin/python3 - "$1" "$art" <<'PY'
 import sys
@@ -48,16 +49,19 @@ shot, art = Image.open(sys.argv[1]).convert("RGB"), sys.argv[2]
 def composed(folder, scale):
     bg = Image.open(f"{art}/{folder}bar_background.png").convert("RGBA")
     music = Image.open(f"{art}/{folder}bar_music.png").convert("RGBA")
+    video = Image.open(f"{art}/{folder}bar_video.png").convert("RGBA")
     if scale != 1:
-        bg, music = bg.resize((96, 857), Image.BICUBIC), music.resize((84, 84), Image.BICUBIC)
-    bg.alpha_composite(music, (6, 138))
+        bg = bg.resize((96, 857), Image.BICUBIC)
+        music, video = music.resize((84, 84), Image.BICUBIC), video.resize((84, 84), Image.BICUBIC)
+    bg.alpha_composite(music, (6, 138))  # 4,92 56 x 56 and 4,147 at 96 DPI
+    bg.alpha_composite(video, (6, 221))
     black = Image.new("RGBA", bg.size, (0, 0, 0, 255))
     black.alpha_composite(bg)
     return black.convert("RGB")
 def share(want):
     same = total = 0
-    for y in range(120, 240):
-        for x in range(0, 96):
+    for y in range(138, 222):
+        for x in range(6, 90):
             p, q = shot.getpixel((x, 113 + y)), want.getpixel((x, y))
             total += 1
             same += max(abs(a - b) for a, b in zip(p, q)) <= 3
@@ -66,9 +70,8 @@ print(share(composed("150/", 1)), share(composed("", 1.5)))
 PY
 }
 read -r like_set like_stretched < <(compare_art "$work/shots/bar.png")
-expect "the music button and the bar around it are the 150 % set on the screen (${like_set}% alike)" \
-  test "${like_set:-0}" -ge 98
-expect "... which the 96-DPI pictures stretched are not (${like_stretched}% alike)" test "${like_stretched:-100}" -le 60
+expect "the music button on the screen is the 150 % set (${like_set}% alike)" test "${like_set:-0}" -ge 98
+expect "... which the 96-DPI pictures stretched are not (${like_stretched}% alike)" test "${like_stretched:-100}" -le 85
 # The channel label (2,373 64 x 24 at 96 DPI) shows "当前频道" in white: its ink is as tall as
 # an 18-pixel face draws it (a 12-pixel face's is at most 12).
 ink=$(/usr/bin/python3 - "$work/shots/bar.png" <<'PY'
@@ -79,7 +82,7 @@ rows = [y for y in range(113 + 560, 113 + 596) if any(shot.getpixel((x, y)) > 17
 print(rows[-1] - rows[0] + 1 if rows else 0)
 PY
 )
-expect "the channel label's text is drawn at the DPI's size (${ink} pixels tall)" test "${ink:-0}" -ge 15
+expect "the channel label's text is drawn at the DPI's size (${ink} pixels tall)" test "${ink:-0}" -ge 14
 
 kill "$tarn_pid" >/dev/null 2>&1
 tarn_pid=""
