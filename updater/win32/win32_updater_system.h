@@ -26,6 +26,7 @@
 
 #include "platform/win32/unique_handle.h"
 #include "updater/updater.h"
+#include "updater/win32/partial_file.h"
 
 namespace nimbo::updater::win32 {
 
@@ -66,7 +67,9 @@ class Win32UpdaterSystem final : public UpdaterSystem {
   Bytes fetch(const std::string& url) override;
   // Complete on a read of no data, which WinINet also gives when the server closes early: the
   // caller compares what arrived with the length it expects. A stop gives NoAnswer before the
-  // status and Broken after it, never Complete; the time running out gives TimedOut.
+  // status and Broken after it, never Complete; the time running out gives TimedOut. The body
+  // comes in reads of kDownloadReadSize (download_exchange.h): what a failed read had gathered
+  // is never handed on, so a resumed attempt fetches at most that much again.
   DownloadEnd download(const std::string& url, std::uint64_t offset, std::uint64_t timeoutMs,
                        const std::function<bool(const Answer&)>& onAnswer,
                        const std::function<bool(std::string_view)>& onPiece) override;
@@ -74,7 +77,8 @@ class Win32UpdaterSystem final : public UpdaterSystem {
   std::optional<Bytes> readFile(const std::string& name) override;
   std::optional<std::uint64_t> fileSize(const std::string& name) override;
   // One partial file at a time: opening another closes the first. Appends go straight to the
-  // system (no buffer of ours), so a stop loses nothing that was appended.
+  // system (no buffer of ours), so a stop loses nothing that was appended; closing returns once
+  // every byte is on the disk.
   bool openPartial(const std::string& name, bool truncate) override;
   bool appendPartial(std::string_view bytes) override;
   void closePartial() override;
@@ -115,10 +119,13 @@ class Win32UpdaterSystem final : public UpdaterSystem {
   const HWND window_;
   const HANDLE stop_;
   const PublicKey key_;
-  UniqueFile partial_;
+  PartialFile partial_;
   UniqueFile verified_;
   UniqueKernelHandle started_;  // the process startProgram made last
   UniqueKernelHandle claim_;    // the updater's mutex
+  // What the window was last told: a piece that leaves the whole percentage as it was posts
+  // nothing, so a fast line does not flood the window with messages.
+  int postedPercent_ = -2;
 };
 
 }  // namespace nimbo::updater::win32
