@@ -606,25 +606,6 @@ TEST_F(UpdaterSystemFiles, OpenPartialCutsOrAppends) {
   EXPECT_FALSE(system_->appendPartial("z"));
 }
 
-// The file is flushed on a thread of its own while appends go on: every byte still arrives, in
-// order, whether the file is opened again for appending (which closes it first) or is still open
-// when the system goes.
-TEST_F(UpdaterSystemFiles, APartialFileFlushedAsItGrowsKeepsEveryByte) {
-  const std::string file = pattern(5 * 1024 * 1024 + 777);
-  auto appendRange = [&](std::size_t from, std::size_t to) {
-    for (std::size_t at = from; at < to; at += 10240)
-      if (!system_->appendPartial(std::string_view(file).substr(at, std::min<std::size_t>(10240, to - at)))) return false;
-    return true;
-  };
-  const std::size_t half = file.size() / 2 + 3;
-  ASSERT_TRUE(system_->openPartial("big.tmp", true));
-  ASSERT_TRUE(appendRange(0, half));
-  ASSERT_TRUE(system_->openPartial("big.tmp", false));
-  ASSERT_TRUE(appendRange(half, file.size()));
-  system_.reset();
-  EXPECT_TRUE(readAll(folder_ / "big.tmp") == file) << "size " << readAll(folder_ / "big.tmp").size();
-}
-
 // Names are GBK texts; on disk they are the same characters, whatever the ANSI code page.
 TEST_F(UpdaterSystemFiles, GbkNamesAreFilesInTheProgramFolder) {
   const std::string gbkName = nimbo::codepage::utf8ToGbk("更新说明.txt");

@@ -28,13 +28,25 @@ constexpr DWORD kPieceSize = kDownloadPieceSize;
 
 bool signalled(HANDLE event) { return event != nullptr && WaitForSingleObject(event, 0) == WAIT_OBJECT_0; }
 
+// Whether the system's connection goes through a proxy does not change in the minute an update
+// takes, and asking is the slowest step of opening a session under Wine (tens of milliseconds on
+// a busy machine): the first exchange of the process asks, the resumed attempts reuse the answer.
+bool throughProxy() {
+  static std::atomic<int> known{-1};
+  int value = known.load();
+  if (value < 0) {
+    DWORD state = 0;
+    InternetGetConnectedState(&state, 0);
+    value = (state & INTERNET_CONNECTION_PROXY) != 0 ? 1 : 0;
+    known = value;
+  }
+  return value == 1;
+}
+
 // The system's configured access; automatic proxy discovery only when it says a proxy is in use.
 HINTERNET openSession() {
   const std::wstring agent = L"Agent" + std::to_wstring(GetTickCount64());
-  DWORD state = 0;
-  InternetGetConnectedState(&state, 0);
-  const DWORD access =
-      (state & INTERNET_CONNECTION_PROXY) != 0 ? INTERNET_OPEN_TYPE_PRECONFIG : INTERNET_OPEN_TYPE_PRECONFIG_WITH_NO_AUTOPROXY;
+  const DWORD access = throughProxy() ? INTERNET_OPEN_TYPE_PRECONFIG : INTERNET_OPEN_TYPE_PRECONFIG_WITH_NO_AUTOPROXY;
   HINTERNET session = InternetOpenW(agent.c_str(), access, nullptr, nullptr, 0);
   if (session != nullptr) {
     DWORD connect = kConnectTimeoutMs;

@@ -231,12 +231,33 @@ std::optional<std::uint64_t> Win32UpdaterSystem::fileSize(const std::string& nam
 }
 
 bool Win32UpdaterSystem::openPartial(const std::string& name, bool truncate) {
-  return partial_.open(pathOf(name), truncate);
+  partial_.reset();
+  UniqueFile file(CreateFileW(pathOf(name).c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
+                              truncate ? CREATE_ALWAYS : OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!file) return false;
+  LARGE_INTEGER zero{};
+  if (!SetFilePointerEx(file.get(), zero, nullptr, FILE_END)) return false;
+  partial_ = std::move(file);
+  return true;
 }
 
-bool Win32UpdaterSystem::appendPartial(std::string_view bytes) { return partial_.append(bytes); }
+bool Win32UpdaterSystem::appendPartial(std::string_view bytes) {
+  if (!partial_) return false;
+  while (!bytes.empty()) {
+    const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(bytes.size(), 1u << 30));
+    DWORD written = 0;
+    if (!WriteFile(partial_.get(), bytes.data(), chunk, &written, nullptr) || written == 0) return false;
+    bytes.remove_prefix(written);
+  }
+  return true;
+}
 
-void Win32UpdaterSystem::closePartial() { partial_.close(); }
+void Win32UpdaterSystem::closePartial() {
+  // On the disk before anything is renamed: a power cut after the swap must not leave a program
+  // file of zeros behind the new name.
+  if (partial_) FlushFileBuffers(partial_.get());
+  partial_.reset();
+}
 
 bool Win32UpdaterSystem::removeFile(const std::string& name) {
   if (DeleteFileW(pathOf(name).c_str())) return true;

@@ -26,7 +26,6 @@
 
 #include "platform/win32/unique_handle.h"
 #include "updater/updater.h"
-#include "updater/win32/partial_file.h"
 
 namespace nimbo::updater::win32 {
 
@@ -77,8 +76,7 @@ class Win32UpdaterSystem final : public UpdaterSystem {
   std::optional<Bytes> readFile(const std::string& name) override;
   std::optional<std::uint64_t> fileSize(const std::string& name) override;
   // One partial file at a time: opening another closes the first. Appends go straight to the
-  // system (no buffer of ours), so a stop loses nothing that was appended; closing returns once
-  // every byte is on the disk.
+  // system (no buffer of ours), so a stop loses nothing that was appended.
   bool openPartial(const std::string& name, bool truncate) override;
   bool appendPartial(std::string_view bytes) override;
   void closePartial() override;
@@ -119,7 +117,7 @@ class Win32UpdaterSystem final : public UpdaterSystem {
   const HWND window_;
   const HANDLE stop_;
   const PublicKey key_;
-  PartialFile partial_;
+  UniqueFile partial_;
   UniqueFile verified_;
   UniqueKernelHandle started_;  // the process startProgram made last
   UniqueKernelHandle claim_;    // the updater's mutex
