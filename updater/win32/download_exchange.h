@@ -10,9 +10,11 @@
 // so an exchange given up on lets its thread go at the next byte.
 //
 // Threads: the reading thread alone opens, uses and closes its Internet handles. On a stop or at
-// the time limit the caller leaves at once; the reading thread ends when its current call does (at
-// the latest at the receive time-out on its request), touching only state it shares with nobody
-// but the exchange that let it go.
+// the time limit the caller leaves at once; the reading thread ends when its current call does,
+// touching only state it shares with nobody but the exchange that let it go. A call ends when the
+// line has been silent for the receive time-out on the request; a whole read also when its half
+// is full or the body ends, so a server that trickles keeps it to the end of that half (the
+// updater ends first: a download that ran out of time or was stopped ends it).
 #pragma once
 
 #include <windows.h>

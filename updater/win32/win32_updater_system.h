@@ -9,7 +9,7 @@
 // return and turns `stopRequested` true. Each exchange reads on a short-lived thread of its own
 // while the caller waits for a piece or the stop; the callbacks run on the caller's thread. On a
 // stop the caller leaves at once; the reading thread, which alone opens, uses and closes its
-// internet handles, ends when its current call does (at the latest at the 60 s receive time-out),
+// internet handles, ends when its current call does (download_exchange.h says when that is),
 // touching nothing but state it shares with nobody else.
 //
 // Ownership: the caller owns the stop event and the window and keeps both alive as long as this
