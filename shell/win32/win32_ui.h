@@ -95,7 +95,9 @@ class Win32Ui final : public Ui {
   BrowserHost* browserHost(Window window) const;
   void showTrayIcon(const Text& toolTip) override;
   Point cursorPos() const override;
-  Point screenSize() const override;
+  // The monitors through MonitorFromPoint and GetMonitorInfo (win32_monitors.cpp).
+  std::optional<Monitor> monitorAt(Point point) const override;
+  Monitor primaryMonitor() const override;
   // The account corner's pictures and the program menu (win32_account.cpp).
   void showSpinner(const Rect& screenPlace) override;
   void stopSpinner() override;
@@ -133,8 +135,8 @@ class Win32Ui final : public Ui {
 
   // DPI (win32_ui_dpi.cpp). The shell works in the layouts' 96-DPI units throughout, screen
   // places included; the front scales what it places and unscales what the system reports, each
-  // window by its own DPI. Screen-wide answers (cursor, screen size) go by MainBar's, beside which
-  // every other window of the bar opens.
+  // window by its own DPI. Screen-wide answers (cursor, monitors) go by MainBar's, beside which
+  // every other window of the bar opens; the monitors too (win32_monitors.cpp).
   struct Fonts {
     unsigned dpi = toolkit::kBaseDpi;
     HFONT normal = nullptr;
