@@ -136,7 +136,7 @@ class Win32Ui final : public Ui {
   // DPI (win32_ui_dpi.cpp). The shell works in the layouts' 96-DPI units throughout, screen
   // places included; the front scales what it places and unscales what the system reports, each
   // window by its own DPI. Screen-wide answers (cursor, monitors) go by MainBar's, beside which
-  // every other window of the bar opens; the monitors too (win32_monitors.cpp).
+  // every other window of the bar opens (the monitors' side is in win32_monitors.cpp).
   struct Fonts {
     unsigned dpi = toolkit::kBaseDpi;
     HFONT normal = nullptr;
