@@ -694,6 +694,12 @@ BOOL PngWindow::setBackgroundImage(GpImage* image) const {
   return TRUE;
 }
 
+BOOL PngWindow::dropBackgroundImage() const {
+  if (!isWindow()) return FALSE;
+  detail::replaceImage(window_, kPropBackImage, nullptr, false);
+  return TRUE;
+}
+
 BOOL PngWindow::setBackgroundFromBytes(Bytes bytes) const {
   if (!isWindow()) return FALSE;
   UniqueImage image = ImageLoader::load(bytes);

@@ -98,6 +98,9 @@ class PngWindow {
   // 1 when the window is alive and the image is not null (the window is composed again).
   BOOL setBackgroundImage(GpImage* image) const;
   BOOL setBackgroundFromBytes(Bytes bytes) const;
+  // Lets go of the background picture without composing (for a hidden window, whose owner may
+  // then free a picture it lent); 1 for a live window.
+  BOOL dropBackgroundImage() const;
   // Moves the typed children into the layered mode and composes the window once.
   BOOL applyToChildren() const;
   // In screen coordinates.

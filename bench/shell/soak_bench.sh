@@ -22,29 +22,31 @@ sample_every=15
 nimbo_need_packages "${NIMBO_WINDOWS_PACKAGES[@]}" googletest python3-oauthlib
 nimbo_build_windows tarn >/dev/null
 work="$NIMBO_BUILD/win/shell-soak"
-rm -rf "$work" && mkdir -p "$work/run" "$work/www"
-cp "$NIMBO_BUILD/win/bin/tarn.exe" "$work/run/tarn.exe"  # alone: no update.exe to start
+rm -rf "$work" && mkdir -p "$work/soak" "$work/www"
+# Its own folder name: the start-up benchmark ends every ".../run/tarn.exe" it finds, which would
+# end a soak running beside it.
+cp "$NIMBO_BUILD/win/bin/tarn.exe" "$work/soak/tarn.exe"  # alone: no update.exe to start
 echo '<html>ping</html>' >"$work/www/tongji.html"
 nimbo_start_devserver "$work/www" || exit 1
 nimbo_start_xvfb || exit 1
 nimbo_wine_start
 export WINEDEBUG=-all WINEDLLOVERRIDES="mshtml="
 # The steps of a person at the screen (mouse, until_true, visible, hits, ...).
-tarn_exe="$work/run/tarn.exe" probe_exe=""
+tarn_exe="$work/soak/tarn.exe" probe_exe=""
 source "$NIMBO_ROOT/tests/e2e/screen_steps.sh"
 
 uid=1904178193
 unread=/weibo/statuses/unread.xml
 nimbo_devserver_control POST tokens '{"token": "soaktoken", "secret": "soaksecret", "kind": "access"}' >/dev/null
 nimbo_devserver_control POST counts '{"status": 0, "followers": 0, "comments": 0, "dm": 0, "mentions": 0}' >/dev/null
-printf '[config]\r\nuid=%s\r\nsina_token=soaktoken\r\nsina_secret=soaksecret\r\n' "$uid" >"$work/run/user.ini"
+printf '[config]\r\nuid=%s\r\nsina_token=soaktoken\r\nsina_secret=soaksecret\r\n' "$uid" >"$work/soak/user.ini"
 
 mouse 640 900
 NIMBO_SERVER_ROOT="$NIMBO_DEVSERVER" NIMBO_CHANNEL_ROOT="$NIMBO_DEVSERVER" NIMBO_WEIBO_API_ROOT="$NIMBO_DEVSERVER/weibo/" \
-  NIMBO_WEIBO_SHARE_ROOT="$NIMBO_DEVSERVER/share" "$WINE" "$work/run/tarn.exe" >"$work/tarn.out" 2>&1 &
+  NIMBO_WEIBO_SHARE_ROOT="$NIMBO_DEVSERVER/share" "$WINE" "$work/soak/tarn.exe" >"$work/tarn.out" 2>&1 &
 until_true 30 visible Nimbo || { echo "no bar: giving up"; exit 1; }
 bar=$(window_id Nimbo)
-tarn=$(pgrep -f 'run/tarn\.exe' | head -n 1)
+tarn=$(pgrep -f "$work/soak/tarn\.exe" | head -n 1)  # this run's, not another build's
 [ -n "$tarn" ] || { echo "no tarn process: giving up"; exit 1; }
 
 bar_at() { [ "$(geometry "$bar" | cut -d' ' -f1)" = "$1" ]; }
