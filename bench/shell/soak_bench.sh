@@ -8,7 +8,9 @@
 #   drift:       least-squares slope of the resident set from the first round to the end, MB/hour;
 #   threads:     the process's thread count at the start (signed in) and at the end.
 # usage: bench/shell/soak_bench.sh [MINUTES]   (default 30; NIMBO_BUILD as for the other scripts;
-#   NIMBO_SOAK_NOTICE and NIMBO_SOAK_HOVER set the two periods in seconds, 60 and 180)
+#   NIMBO_SOAK_NOTICE and NIMBO_SOAK_HOVER set the two periods in seconds, 60 and 180;
+#   NIMBO_SOAK_EXE measures that tarn.exe instead of this build's, for example an earlier one
+#   beside it, each soak with a Wine prefix of its own: NIMBO_WINEPREFIX)
 # Memory of a Wine process settles for a while after each new kind of work; the slope is only
 # worth something over 20 minutes or more.
 source "$(dirname "$0")/../../scripts/common.sh"
@@ -20,12 +22,16 @@ hover_every=${NIMBO_SOAK_HOVER:-180}
 sample_every=15
 
 nimbo_need_packages "${NIMBO_WINDOWS_PACKAGES[@]}" googletest python3-oauthlib
-nimbo_build_windows tarn >/dev/null
-work="$NIMBO_BUILD/win/shell-soak"
+exe=${NIMBO_SOAK_EXE:-}
+if [ -z "$exe" ]; then
+  nimbo_build_windows tarn >/dev/null
+  exe="$NIMBO_BUILD/win/bin/tarn.exe"
+fi
+work="$NIMBO_BUILD/win/shell-soak${NIMBO_SOAK_EXE:+-$(basename "$(dirname "$exe")")}"
 rm -rf "$work" && mkdir -p "$work/soak" "$work/www"
 # Its own folder name: the start-up benchmark ends every ".../run/tarn.exe" it finds, which would
 # end a soak running beside it.
-cp "$NIMBO_BUILD/win/bin/tarn.exe" "$work/soak/tarn.exe"  # alone: no update.exe to start
+cp "$exe" "$work/soak/tarn.exe"  # alone: no update.exe to start
 echo '<html>ping</html>' >"$work/www/tongji.html"
 nimbo_start_devserver "$work/www" || exit 1
 nimbo_start_xvfb || exit 1
@@ -57,7 +63,7 @@ now_s() { date +%s; }
 # hover_panels: the pointer calls the bar back, rests on each panel button until its panel
 # shows, and goes away again.
 hover_panels() {
-  local y panel
+  local y panel y_panel
   for y_panel in "195 MusicPanel" "250 VideoPanel" "305 ShoppingPanel" "360 LifePanel"; do
     read -r y panel <<<"$y_panel"
     mouse 0 "$y"
