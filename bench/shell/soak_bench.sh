@@ -5,7 +5,9 @@
 #   notice strip each time), and every HOVER seconds the pointer hovers the four panel buttons in
 #   turn, as a person at the desk would.
 #   first hover: resident set after the first round of hovers minus before it (signed in, idle);
-#   drift:       least-squares slope of the resident set from the first round to the end, MB/hour;
+#   drift:       least-squares slope of the resident set, MB/hour, from the first notice after the
+#                first round (each kind of work done once: what it sets up once is no drift) to
+#                the end;
 #   threads:     the process's thread count at the start (signed in) and at the end.
 # usage: bench/shell/soak_bench.sh [MINUTES]   (default 30; NIMBO_BUILD as for the other scripts;
 #   NIMBO_SOAK_NOTICE and NIMBO_SOAK_HOVER set the two periods in seconds, 60 and 180;
@@ -76,10 +78,13 @@ hover_panels() {
   until_true 5 bar_at -62
 }
 round=0
+notices=0
+# grow_counts: the service counts more; the next poll (every 10 s) brings the notice strip.
 grow_counts() {
   round=$((round + 1))
   nimbo_devserver_control POST counts \
     "{\"followers\": $round, \"comments\": $((round * 2)), \"dm\": $round, \"mentions\": $((round * 3))}" >/dev/null
+  until_true 15 visible ToastWindow && notices=$((notices + 1))
 }
 
 # Signed in: the login button, then the first polls.
@@ -96,14 +101,17 @@ hover_panels
 sleep 5
 rss_hovered=$(rss_kb)
 echo "after the first hover of the four panels: RSS $rss_hovered KiB"
+grow_counts
+until_true 15 hidden ToastWindow
+echo "after the first notice: RSS $(rss_kb) KiB"
 
-samples="$work/samples.txt"  # seconds since the first hover, KiB
+samples="$work/samples.txt"  # seconds since the first notice, KiB
 began=$(now_s)
 end=$((began + minutes * 60))
 next_notice=$((began + notice_every))
 next_hover=$((began + hover_every))
 next_report=$((began + 300))
-echo "0 $rss_hovered" >"$samples"
+echo "0 $(rss_kb)" >"$samples"
 while [ "$(now_s)" -lt "$end" ] && alive; do
   t=$(now_s)
   if [ "$t" -ge "$next_notice" ]; then grow_counts; next_notice=$((next_notice + notice_every)); fi
@@ -119,7 +127,8 @@ alive || { echo "tarn ended during the soak"; exit 1; }
 rss_end=$(rss_kb)
 threads_end=$(threads)
 hits_now=$(hits "$unread")
-echo "end after $(( ($(now_s) - began) / 60 )) min: RSS $rss_end KiB, $threads_end threads, $round count changes, $hits_now polls"
+echo "end after $(( ($(now_s) - began) / 60 )) min: RSS $rss_end KiB, $threads_end threads, $round count changes," \
+  "$notices notice strips seen, $hits_now polls"
 
 # Least-squares slope of the samples, KiB per second, as MB per hour.
 drift=$(awk 'NF == 2 && $2 != "" {n++; sx += $1; sy += $2; sxx += $1 * $1; sxy += $1 * $2}
