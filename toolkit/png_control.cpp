@@ -694,12 +694,6 @@ BOOL PngWindow::setBackgroundImage(GpImage* image) const {
   return TRUE;
 }
 
-BOOL PngWindow::dropBackgroundImage() const {
-  if (!isWindow()) return FALSE;
-  detail::replaceImage(window_, kPropBackImage, nullptr, false);
-  return TRUE;
-}
-
 BOOL PngWindow::setBackgroundFromBytes(Bytes bytes) const {
   if (!isWindow()) return FALSE;
   UniqueImage image = ImageLoader::load(bytes);
@@ -736,6 +730,12 @@ LRESULT PngWindow::sendMessage(UINT message, WPARAM wParam, LPARAM lParam) const
 }
 
 // ---- composition ----
+
+BOOL lendBackgroundImage(HWND window, GpImage* image) {
+  if (!window || !IsWindow(window)) return FALSE;
+  detail::replaceImage(window, kPropBackImage, image, false);
+  return TRUE;
+}
 
 BOOL composeLayeredWindow(HWND window) {
   RECT wr{};

@@ -98,9 +98,6 @@ class PngWindow {
   // 1 when the window is alive and the image is not null (the window is composed again).
   BOOL setBackgroundImage(GpImage* image) const;
   BOOL setBackgroundFromBytes(Bytes bytes) const;
-  // Lets go of the background picture without composing (for a hidden window, whose owner may
-  // then free a picture it lent); 1 for a live window.
-  BOOL dropBackgroundImage() const;
   // Moves the typed children into the layered mode and composes the window once.
   BOOL applyToChildren() const;
   // In screen coordinates.
@@ -117,6 +114,10 @@ class PngWindow {
 // Composes a layered window from its background picture and typed children and pushes it to the
 // screen (also after any change the toolkit does not see, such as a moved control).
 BOOL composeLayeredWindow(HWND window);
+// Gives an image window its background picture by handle (the caller keeps it alive), or with
+// null lets go of it, without composing: for a hidden window, composed when it is shown, whose
+// owner may then free a picture it lent. Nothing else of the window changes. 0 for a dead window.
+BOOL lendBackgroundImage(HWND window, GpImage* image);
 
 // Shared drawing steps (the picture box uses them too).
 namespace detail {

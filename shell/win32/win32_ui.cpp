@@ -699,10 +699,10 @@ void Win32Ui::letGoWhileHidden(Window window) {
   WindowState& ws = *windows_[static_cast<std::size_t>(window)];
   if (!ws.layered || window == Window::MainBar || !ws.alive || !ws.window) return;
   HWND h = ws.window->hwnd();
-  toolkit::PngWindow png;
-  png.bind(h);
-  png.dropBackgroundImage();
-  SetWindowLongPtrW(h, GWL_EXSTYLE, GetWindowLongPtrW(h, GWL_EXSTYLE) & ~WS_EX_LAYERED);
+  const LONG_PTR exStyle = GetWindowLongPtrW(h, GWL_EXSTYLE);
+  if (!(exStyle & WS_EX_LAYERED)) return;  // let go of already: hidden again
+  SetWindowLongPtrW(h, GWL_EXSTYLE, exStyle & ~WS_EX_LAYERED);
+  toolkit::lendBackgroundImage(h, nullptr);
   std::vector<int> released{backgroundPicture(window)};
   for (auto& c : ws.controls) {
     if (c->skin != ControlState::Skin::Button || !c->shownPictures.normal) continue;
@@ -730,9 +730,9 @@ void Win32Ui::letGoWhileHidden(Window window) {
 void Win32Ui::takeBackForShow(Window window) {
   WindowState& ws = *windows_[static_cast<std::size_t>(window)];
   if (!ws.layered || window == Window::MainBar || !ws.alive || !ws.window) return;
-  toolkit::PngWindow png;
-  png.bind(ws.window->hwnd());  // layered again
-  png.setBackgroundImage(art_->get(backgroundPicture(window)));
+  HWND h = ws.window->hwnd();
+  SetWindowLongPtrW(h, GWL_EXSTYLE, GetWindowLongPtrW(h, GWL_EXSTYLE) | WS_EX_LAYERED);
+  toolkit::lendBackgroundImage(h, art_->get(backgroundPicture(window)));
   for (auto& c : ws.controls) {
     if (c->skin != ControlState::Skin::Button || c->shownPictures.normal) continue;
     const PictureIds ids = pictureIds(c->design.control, c->pictures);
