@@ -732,6 +732,12 @@ LRESULT PngWindow::sendMessage(UINT message, WPARAM wParam, LPARAM lParam) const
 
 // ---- composition ----
 
+BOOL lendBackgroundImage(HWND window, GpImage* image) {
+  if (!window || !IsWindow(window)) return FALSE;
+  detail::replaceImage(window, kPropBackImage, image, false);
+  return TRUE;
+}
+
 BOOL composeLayeredWindow(HWND window) {
   RECT wr{};
   if (!window || !IsWindow(window) || !GetWindowRect(window, &wr) || !ensureGdiplus()) return FALSE;

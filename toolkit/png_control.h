@@ -117,6 +117,10 @@ class PngWindow {
 // Composes a layered window from its background picture and typed children and pushes it to the
 // screen (also after any change the toolkit does not see, such as a moved control).
 BOOL composeLayeredWindow(HWND window);
+// Gives an image window its background picture by handle (the caller keeps it alive), or with
+// null lets go of it, without composing: for a hidden window, composed when it is shown, whose
+// owner may then free a picture it lent. Nothing else of the window changes. 0 for a dead window.
+BOOL lendBackgroundImage(HWND window, GpImage* image);
 
 // Shared drawing steps (the picture box uses them too).
 namespace detail {

@@ -342,6 +342,11 @@ struct Win32Ui::ArtCache {
     if (found == decoded.end()) found = decoded.emplace(key(id, dpi), toolkit::loadArtwork(id, dpi)).first;
     return found->second.get();
   }
+  // The caller has taken the picture out of every control that showed it.
+  void forget(int id) {
+    if (worker.joinable() && std::find(prefetchIds.begin(), prefetchIds.end(), id) != prefetchIds.end()) return;
+    decoded.erase(id);
+  }
   ~ArtCache() {
     if (worker.joinable()) worker.join();
   }
@@ -741,6 +746,56 @@ void Win32Ui::compose(Window window) {
     toolkit::composeLayeredWindow(ws.window->hwnd());
 }
 
+// What a hidden image pop-up lets go of. Its layered surface: the system keeps one of the
+// window's size for a layered window, shown or not, and drops it with the style. And its buttons'
+// pictures, unless a shown window shows them too. The pop-ups are hidden far more than shown (the
+// category panels show only under the pointer), so this is most of what they would hold.
+void Win32Ui::letGoWhileHidden(Window window) {
+  WindowState& ws = *windows_[static_cast<std::size_t>(window)];
+  if (!ws.layered || window == Window::MainBar || !ws.alive || !ws.window) return;
+  HWND h = ws.window->hwnd();
+  const LONG_PTR exStyle = GetWindowLongPtrW(h, GWL_EXSTYLE);
+  if (!(exStyle & WS_EX_LAYERED)) return;  // let go of already: hidden again
+  SetWindowLongPtrW(h, GWL_EXSTYLE, exStyle & ~WS_EX_LAYERED);
+  toolkit::lendBackgroundImage(h, nullptr);
+  std::vector<int> released{backgroundPicture(window)};
+  for (auto& c : ws.controls) {
+    if (c->skin != ControlState::Skin::Button || !c->shownPictures.normal) continue;
+    c->button.setImages(nullptr, nullptr);
+    released.push_back(c->shownPictures.normal);
+    released.push_back(c->shownPictures.hover);
+    c->shownPictures = {};
+  }
+  for (int id : released) {
+    if (!id) continue;
+    bool shown = false;
+    for (std::size_t i = 0; i < windows_.size(); ++i) {
+      const WindowState& other = *windows_[i];
+      if (!other.alive || !other.window || !IsWindowVisible(other.window->hwnd())) continue;
+      shown = shown || backgroundPicture(static_cast<Window>(i)) == id;
+      for (const auto& c : other.controls)
+        shown = shown || c->shownPictures.normal == id || c->shownPictures.hover == id;
+    }
+    if (!shown) art_->forget(id);
+  }
+}
+
+// Before a hidden image pop-up is shown: its layered style back and its buttons' pictures (the
+// window is composed once it is visible).
+void Win32Ui::takeBackForShow(Window window) {
+  WindowState& ws = *windows_[static_cast<std::size_t>(window)];
+  if (!ws.layered || window == Window::MainBar || !ws.alive || !ws.window) return;
+  HWND h = ws.window->hwnd();
+  SetWindowLongPtrW(h, GWL_EXSTYLE, GetWindowLongPtrW(h, GWL_EXSTYLE) | WS_EX_LAYERED);
+  toolkit::lendBackgroundImage(h, art_->get(backgroundPicture(window)));
+  for (auto& c : ws.controls) {
+    if (c->skin != ControlState::Skin::Button || c->shownPictures.normal) continue;
+    const PictureIds ids = pictureIds(c->design.control, c->pictures);
+    if (toolkit::GpImage* normal = art_->get(ids.normal)) c->button.setImages(normal, art_->get(ids.hover));
+    c->shownPictures = ids;
+  }
+}
+
 // The loading picture is an animated pop-up over its browser window, centred on the control's
 // place there.
 void Win32Ui::placeSpinner(ControlState& state) {
@@ -766,6 +821,7 @@ void Win32Ui::showWindow(Window window, bool show) {
   ws.showWithBar = false;
   if (!show) {
     ShowWindow(h, SW_HIDE);
+    letGoWhileHidden(window);
     return;
   }
   // A window of the bar's shown before the bar itself (CountBadge, in the start-up sequence)
@@ -779,6 +835,7 @@ void Win32Ui::showWindow(Window window, bool show) {
   const bool wasVisible = IsWindowVisible(h) != FALSE;
   const bool first = !wasVisible && window == Window::MainBar;
   if (!ws.skinned) skinWindow(window);
+  if (!wasVisible) takeBackForShow(window);
   ShowWindow(h, isBrowserWindow(window) ? SW_SHOW : SW_SHOWNOACTIVATE);
   // Composed once it is visible: Wine drops what a hidden layered window was given. A window that
   // already was visible is composed by every change itself (the shell shows a hovered panel

@@ -125,6 +125,10 @@ class Win32Ui final : public Ui {
   void releaseWindow(Window window);
   void skinWindow(Window window);
   void compose(Window window);
+  // A hidden image pop-up keeps neither its layered surface nor its buttons' pictures (they are
+  // decoded again from the resources when it is shown).
+  void letGoWhileHidden(Window window);
+  void takeBackForShow(Window window);
   void placeSpinner(ControlState& state);
   // CountBadge over MainBar whenever both are shown: the bar's own raising must not hide it.
   void keepBadgeAboveBar();
