@@ -343,9 +343,11 @@ struct Win32Ui::ArtCache {
     return found->second.get();
   }
   // The caller has taken the picture out of every control that showed it.
-  void forget(int id) {
-    if (worker.joinable() && std::find(prefetchIds.begin(), prefetchIds.end(), id) != prefetchIds.end()) return;
-    decoded.erase(id);
+  void forget(int id, unsigned dpi) {
+    if (worker.joinable() && dpi == prefetchDpi &&
+        std::find(prefetchIds.begin(), prefetchIds.end(), id) != prefetchIds.end())
+      return;
+    decoded.erase(key(id, dpi));
   }
   ~ArtCache() {
     if (worker.joinable()) worker.join();
@@ -771,12 +773,12 @@ void Win32Ui::letGoWhileHidden(Window window) {
     bool shown = false;
     for (std::size_t i = 0; i < windows_.size(); ++i) {
       const WindowState& other = *windows_[i];
-      if (!other.alive || !other.window || !IsWindowVisible(other.window->hwnd())) continue;
+      if (!other.alive || !other.window || other.dpi != ws.dpi || !IsWindowVisible(other.window->hwnd())) continue;
       shown = shown || backgroundPicture(static_cast<Window>(i)) == id;
       for (const auto& c : other.controls)
         shown = shown || c->shownPictures.normal == id || c->shownPictures.hover == id;
     }
-    if (!shown) art_->forget(id);
+    if (!shown) art_->forget(id, ws.dpi);
   }
 }
 
@@ -787,11 +789,11 @@ void Win32Ui::takeBackForShow(Window window) {
   if (!ws.layered || window == Window::MainBar || !ws.alive || !ws.window) return;
   HWND h = ws.window->hwnd();
   SetWindowLongPtrW(h, GWL_EXSTYLE, GetWindowLongPtrW(h, GWL_EXSTYLE) | WS_EX_LAYERED);
-  toolkit::lendBackgroundImage(h, art_->get(backgroundPicture(window)));
+  toolkit::lendBackgroundImage(h, art_->get(backgroundPicture(window), ws.dpi));
   for (auto& c : ws.controls) {
     if (c->skin != ControlState::Skin::Button || c->shownPictures.normal) continue;
     const PictureIds ids = pictureIds(c->design.control, c->pictures);
-    if (toolkit::GpImage* normal = art_->get(ids.normal)) c->button.setImages(normal, art_->get(ids.hover));
+    if (toolkit::GpImage* normal = art_->get(ids.normal, ws.dpi)) c->button.setImages(normal, art_->get(ids.hover, ws.dpi));
     c->shownPictures = ids;
   }
 }
