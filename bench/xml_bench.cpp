@@ -12,6 +12,10 @@
 #include <string>
 #include <vector>
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 #include "bench/bench_documents.h"
 #include "platform/codepage.h"
 #include "xml/xml_document.h"
@@ -37,6 +41,16 @@ double seconds(Clock::time_point from, Clock::time_point to) {
 }
 
 double megabytes(const std::string& bytes) { return static_cast<double>(bytes.size()) / kMegabyte; }
+
+// Every timed load starts from the same allocator state: what the previous load freed goes back
+// to the system first. Otherwise one parser's frees decide whether the next one reuses warm pages
+// or faults in fresh ones, and the ratio measures the heap's history instead of the parsers; this
+// way each pays for the memory it touches, as a program loading one answer does.
+void returnFreeMemory() {
+#if defined(__GLIBC__)
+  malloc_trim(0);
+#endif
+}
 
 // Best (smallest) time of each phase over the repetitions; the phases' bests may come from
 // different repetitions, the total's is the best whole run.
@@ -64,6 +78,7 @@ Reading timeOurs(const std::string& xml, const std::vector<std::string>& paths, 
   auto doc = std::make_unique<XmlDocument>();
   Reading r;
   Text text;
+  returnFreeMemory();
   const Clock::time_point t0 = Clock::now();
   r.loaded = doc->Load(xml);
   const Clock::time_point t1 = Clock::now();
@@ -82,6 +97,7 @@ Reading timePugi(const std::string& xml, Best& best) {
   auto doc = std::make_unique<pugi::xml_document>();
   Reading r;
   std::string text;
+  returnFreeMemory();
   const Clock::time_point t0 = Clock::now();
   r.loaded = static_cast<bool>(doc->load_buffer(xml.data(), xml.size()));
   const Clock::time_point t1 = Clock::now();
@@ -182,10 +198,12 @@ ShapeTiming timeShape(const Shape& shape, std::size_t targetBytes, int repetitio
   t.megabytes = megabytes(xml);
   for (int rep = 0; rep < repetitions; ++rep) {
     auto ours = std::make_unique<XmlDocument>();
+    returnFreeMemory();
     const Clock::time_point t0 = Clock::now();
     const bool oursOk = ours->Load(xml);
     const Clock::time_point t1 = Clock::now();
     auto pugi = std::make_unique<pugi::xml_document>();
+    returnFreeMemory();
     const Clock::time_point t2 = Clock::now();
     const bool pugiOk = static_cast<bool>(pugi->load_buffer(xml.data(), xml.size()));
     const Clock::time_point t3 = Clock::now();
@@ -222,13 +240,16 @@ Batch runBatch(int documents) {
     ours.push_back(std::make_unique<XmlDocument>());
     theirs.push_back(std::make_unique<pugi::xml_document>());
   }
+  returnFreeMemory();
   const Clock::time_point t0 = Clock::now();
   for (int i = 0; i < documents; ++i) ours[i]->Load(xmls[i]);
   const Clock::time_point t1 = Clock::now();
-  for (int i = 0; i < documents; ++i) theirs[i]->load_buffer(xmls[i].data(), xmls[i].size());
+  returnFreeMemory();
   const Clock::time_point t2 = Clock::now();
+  for (int i = 0; i < documents; ++i) theirs[i]->load_buffer(xmls[i].data(), xmls[i].size());
+  const Clock::time_point t3 = Clock::now();
   b.ours = seconds(t0, t1);
-  b.pugi = seconds(t1, t2);
+  b.pugi = seconds(t2, t3);
   return b;
 }
 
