@@ -18,6 +18,7 @@ constexpr std::string_view kDeclaration = "<?xml version=\"1.0\" encoding=\"gb23
 void XmlDocument::Clear() {
   store_.clear();
   nodes_.clear();
+  indexOf_.clear();
   attributes_.clear();
   children_.clear();
   root_ = 0;
@@ -52,7 +53,7 @@ bool XmlDocument::Grow(std::vector<T>& table, Run& run) {
 }
 
 bool XmlDocument::IsLive(XmlNodeId id) const {
-  return id >= 1 && static_cast<size_t>(id) <= nodes_.size() && !nodes_[static_cast<size_t>(id) - 1].freed;
+  return id >= 1 && static_cast<size_t>(id) <= indexOf_.size() && At(id).id == id;
 }
 
 bool XmlDocument::GetNode(XmlNodeId id, XmlNode& node) const {
@@ -235,7 +236,9 @@ bool XmlDocument::CreateRoot(std::string_view name) {
   Clear();
   Record root;
   root.name = Keep(name);
+  root.id = 1;
   nodes_.push_back(root);
+  indexOf_.push_back(0);
   root_ = 1;
   return true;
 }
@@ -243,23 +246,25 @@ bool XmlDocument::CreateRoot(std::string_view name) {
 bool XmlDocument::AddChild(std::string_view path, std::string_view name, std::string_view text) {
   Record* target = Find(path);
   if (!target) return false;
-  const XmlNodeId parentId = IdOf(target);
-  if (freeIds_.empty() && nodes_.size() >= static_cast<size_t>(kMaxId)) return false;
+  const XmlNodeId parentId = target->id;
+  if (freeIds_.empty() && (indexOf_.size() >= static_cast<size_t>(kMaxId) || nodes_.size() >= kMaxRun)) return false;
   if (!Grow(children_, target->children)) return false;
   XmlNodeId id;
   if (freeIds_.empty()) {
     nodes_.emplace_back();
-    id = static_cast<XmlNodeId>(nodes_.size());
+    indexOf_.push_back(static_cast<std::uint32_t>(nodes_.size() - 1));
+    id = static_cast<XmlNodeId>(indexOf_.size());
   } else {
     id = freeIds_.front();
     freeIds_.pop_front();
   }
-  Record& node = nodes_[static_cast<size_t>(id) - 1];  // a reused record starts empty
+  Record& node = At(id);  // a reused record starts empty
   node = Record();
+  node.id = id;
   node.parent = parentId;
   node.name = Keep(name);
   node.text = Keep(text);
-  Record& parent = nodes_[static_cast<size_t>(parentId) - 1];
+  Record& parent = At(parentId);
   children_[parent.children.at + parent.children.count++] = id;
   return true;
 }
@@ -267,11 +272,11 @@ bool XmlDocument::AddChild(std::string_view path, std::string_view name, std::st
 bool XmlDocument::DeleteNode(std::string_view path) {
   const Record* target = Find(path);
   if (!target) return false;
-  const XmlNodeId id = IdOf(target);
+  const XmlNodeId id = target->id;
   if (id == root_) return true;
   const XmlNodeId parentId = target->parent == 0 ? root_ : target->parent;
   if (IsLive(parentId)) {
-    Run& run = nodes_[static_cast<size_t>(parentId) - 1].children;
+    Run& run = At(parentId).children;
     const auto first = children_.begin() + run.at;
     const auto last = first + run.count;
     const auto it = std::find(first, last, id);
@@ -286,8 +291,8 @@ bool XmlDocument::DeleteNode(std::string_view path) {
     const XmlNodeId cur = stack.back();
     stack.pop_back();
     if (!IsLive(cur)) continue;
-    Record& r = nodes_[static_cast<size_t>(cur) - 1];
-    r.freed = true;
+    Record& r = At(cur);
+    r.id = 0;
     freeIds_.push_back(cur);
     for (std::uint32_t i = r.children.count; i > 0; --i) stack.push_back(children_[r.children.at + i - 1]);
   }

@@ -10,7 +10,7 @@
 
 #include "platform/codepage.h"
 #include "xml/xml_bytes.h"
-#include "xml/xml_census.h"
+#include "xml/xml_scan.h"
 #include "xml/xml_document.h"
 
 namespace nimbo {
@@ -77,6 +77,19 @@ std::string drawMarker(std::string_view bytes) {
   return {};
 }
 
+// Position of the first "<![CDATA[" at or after `from`, or npos. It looks for the "!", which is
+// rare in documents, where "<" is everywhere.
+size_t findCdataOpen(std::string_view s, size_t from) {
+  while (from + kCdataOpen.size() <= s.size()) {
+    const void* p = std::memchr(s.data() + from + 1, '!', s.size() - from - 1);
+    if (!p) return std::string_view::npos;
+    const size_t bang = static_cast<size_t>(static_cast<const char*>(p) - s.data());
+    if (s[bang - 1] == '<' && s.compare(bang - 1, kCdataOpen.size(), kCdataOpen) == 0) return bang - 1;
+    from = bang;
+  }
+  return std::string_view::npos;
+}
+
 bool isSkippedInClosingTag(char c) { return isWhite(c) || c == '/' || c == '>'; }
 
 // Position of the last `c` in [begin, end), or end.
@@ -113,80 +126,79 @@ class BlockStack {
 // ends up as a span of the store and nothing is allocated per element.
 class XmlDocument::Loader {
  public:
-  Loader(XmlDocument& doc, size_t mainLength) : doc_(doc), end_(mainLength) {}
+  Loader(XmlDocument& doc, size_t mainLength, std::vector<size_t> markers)
+      : doc_(doc), end_(mainLength), markers_(std::move(markers)) {}
 
   // Lifts the CDATA sections of doc.store_ out, leaving "<marker>,<n>." in their place; their
-  // contents follow the main text, whose new length goes to `mainLength`. False when a section
-  // has no end: a broken (usually cut-off) document, refused instead of guessing where its text
-  // ends.
-  static bool liftCdata(XmlDocument& doc, size_t firstSection, size_t& mainLength) {
+  // contents follow the main text, whose new length goes to `mainLength`, and `markers` gets the
+  // positions of the markers in it, in order. False when a section has no end: a broken (usually
+  // cut-off) document, refused instead of guessing where its text ends.
+  static bool liftCdata(XmlDocument& doc, size_t firstSection, size_t& mainLength, std::vector<size_t>& markers) {
     std::string& store = doc.store_;
-    struct Section {
-      size_t start;
-      size_t contentEnd;
-    };
-    std::vector<Section> sections;
-    size_t contentBytes = 0;
-    for (size_t at = firstSection; at != std::string::npos;) {
-      const size_t closeAt = store.find(kCdataClose, at + kCdataOpen.size());
-      if (closeAt == std::string::npos) return false;
-      sections.push_back(Section{at, closeAt});
-      contentBytes += closeAt - at - kCdataOpen.size();
-      at = store.find(kCdataOpen, closeAt + kCdataClose.size());
-    }
     const std::string& marker = doc.marker_;
     char digits[24];
     auto numberOf = [&](size_t n) {
       return std::string_view(digits, static_cast<size_t>(std::to_chars(digits, digits + sizeof digits, n).ptr - digits));
     };
-    // The main text shrinks in place as long as no replacement written so far outgrows the
-    // sections it replaced; the contents wait aside meanwhile. Otherwise it is rebuilt in a copy.
-    bool inPlace = true;
+    // First pass: the sections' number and contents' size, and whether the main text can shrink in
+    // place, which it can as long as no replacement written so far outgrows the sections it
+    // replaced. Otherwise it is rebuilt in a copy.
+    size_t sections = 0;
+    size_t contentBytes = 0;
     size_t saved = 0;
-    for (size_t n = 0; n < sections.size() && inPlace; ++n) {
-      saved += sections[n].contentEnd + kCdataClose.size() - sections[n].start;
-      const size_t replacement = marker.size() + 2 + numberOf(n + 1).size();
-      inPlace = saved >= replacement;
+    bool inPlace = true;
+    for (size_t at = firstSection; at != std::string::npos;) {
+      const size_t closeAt = store.find(kCdataClose, at + kCdataOpen.size());
+      if (closeAt == std::string::npos) return false;
+      ++sections;
+      contentBytes += closeAt - at - kCdataOpen.size();
+      saved += closeAt + kCdataClose.size() - at;
+      const size_t replacement = marker.size() + 2 + numberOf(sections).size();
+      inPlace = inPlace && saved >= replacement;
       saved -= inPlace ? replacement : 0;
+      at = findCdataOpen(store, closeAt + kCdataClose.size());
     }
+    markers.clear();
+    markers.reserve(sections);
+    doc.cdata_.reserve(sections);
     std::string contents;
     contents.reserve(contentBytes);
-    for (const Section& s : sections)
-      contents.append(store, s.start + kCdataOpen.size(), s.contentEnd - s.start - kCdataOpen.size());
     std::string original;
     if (!inPlace) {
       original = std::move(store);
       store.clear();
-      store.reserve(original.size() + sections.size() * (marker.size() + 2 + numberOf(sections.size()).size()));
+      store.reserve(original.size() + sections * (marker.size() + 2 + numberOf(sections).size()));
     }
-    const char* from = inPlace ? store.data() : original.data();
-    const size_t length = inPlace ? store.size() : original.size();
-    char* to = inPlace ? store.data() : nullptr;
+    const std::string& from = inPlace ? store : original;
+    char* const to = inPlace ? store.data() : nullptr;
     size_t written = 0;
     auto put = [&](const char* bytes, size_t n) {
       if (inPlace) std::memmove(to + written, bytes, n);
       else store.append(bytes, n);
       written += n;
     };
+    // Each section's content is set aside before its replacement can overwrite it.
     size_t read = 0;
-    for (size_t n = 0; n < sections.size(); ++n) {
-      put(from + read, sections[n].start - read);
+    size_t n = 0;
+    for (size_t at = firstSection; at != std::string::npos;) {
+      const size_t contentAt = at + kCdataOpen.size();
+      const size_t closeAt = from.find(kCdataClose, contentAt);
+      doc.cdata_.push_back(Span{contents.size(), closeAt - contentAt});
+      contents.append(from, contentAt, closeAt - contentAt);
+      put(from.data() + read, at - read);
+      markers.push_back(written);
       put(marker.data(), marker.size());
       put(",", 1);
-      const std::string_view number = numberOf(n + 1);
+      const std::string_view number = numberOf(++n);
       put(number.data(), number.size());
       put(".", 1);
-      read = sections[n].contentEnd + kCdataClose.size();
+      read = closeAt + kCdataClose.size();
+      at = findCdataOpen(from, read);
     }
-    put(from + read, length - read);
+    put(from.data() + read, from.size() - read);
     store.resize(written);
     mainLength = written;
-    size_t contentAt = 0;
-    for (const Section& s : sections) {
-      const size_t size = s.contentEnd - s.start - kCdataOpen.size();
-      doc.cdata_.push_back(Span{written + contentAt, size});
-      contentAt += size;
-    }
+    for (Span& content : doc.cdata_) content.off += written;
     store += contents;
     return true;
   }
@@ -196,18 +208,22 @@ class XmlDocument::Loader {
     const char* const base = doc_.store_.data();
     size_t start = 0;
     bool quoted = false;
+    const std::string_view main(base, end_);
     while (true) {
       size_t lt = start;
+      size_t gt = 0;
       if (!quoteAwareSplit) {
-        const void* p = std::memchr(base + start, '<', end_ - start);
-        lt = p ? static_cast<size_t>(static_cast<const char*>(p) - base) : end_;
+        const PieceBounds bounds = scanPiece(main, start);
+        lt = bounds.end;
+        gt = bounds.lastGt;
       } else {
         for (; lt < end_; ++lt) {
           if (base[lt] == '"') quoted = !quoted;
           else if (base[lt] == '<' && !quoted) break;
         }
+        gt = static_cast<size_t>(findLast(base + start, base + lt, '>') - base);
       }
-      if (!piece(start, lt)) return false;
+      if (!piece(start, lt, gt)) return false;
       if (lt >= end_) break;
       start = lt + 1;
     }
@@ -216,13 +232,11 @@ class XmlDocument::Loader {
   }
 
  private:
-  // An element between its opening and its closing tag.
+  // An element between its opening and its closing tag: its record, which gets its id when the
+  // element ends, and where its children start among the pending ids.
   struct Open {
-    Span name;
-    Span text;
-    std::uint32_t attributesAt;
-    std::uint32_t attributesCount;
-    size_t firstPendingChild;
+    std::uint32_t index;
+    std::uint32_t firstPendingChild;
   };
 
   // The tables are sized from a count of the tags and "=" signs before parsing, so that they are
@@ -232,40 +246,40 @@ class XmlDocument::Loader {
   void reserve() {
     const XmlCensus census = countTags(std::string_view(doc_.store_.data(), end_));
     doc_.nodes_.reserve(census.elementsAtMost);
+    doc_.indexOf_.reserve(census.elementsAtMost);
     doc_.children_.reserve(census.elementsAtMost);
     doc_.attributes_.reserve(census.attributesAtMost);
   }
 
   char* at(size_t i) { return doc_.store_.data() + i; }
 
-  bool piece(size_t begin, size_t end) {
+  // One piece: [begin, end), whose last ">" is at `gt` (`end` when it has none).
+  bool piece(size_t begin, size_t end, size_t gt) {
     if (begin == end) return true;
     const char first = *at(begin);
     if (first == '?' || first == '!') return true;
     if (isWhite(first) && isBlank(std::string_view(at(begin), end - begin))) return true;
-    const char* gtp = findLast(at(begin), at(end), '>');
-    if (gtp == at(end)) return false;
-    const size_t gt = static_cast<size_t>(gtp - at(0));
+    if (gt == end) return false;
     const bool closing = first == '/';
     const bool selfClosing = gt > begin && *at(gt - 1) == '/';
     if (closing && selfClosing) return false;
     if (closing) return close(begin, end);
-    Open open;
-    if (!parseTag(begin, gt, open)) return false;
-    open.firstPendingChild = pending_.size();
-    if (selfClosing) {
-      open.text = Span{};
-      return store(open);
-    }
-    open.text = restoreCdata(Span{gt + 1, end - gt - 1});
+    if (doc_.nodes_.size() >= kMaxRun) return false;
+    Record record;
+    if (!parseTag(begin, gt, record)) return false;
+    const Open open{static_cast<std::uint32_t>(doc_.nodes_.size()), static_cast<std::uint32_t>(pending_.size())};
+    if (!selfClosing) record.text = restoreCdata(Span{gt + 1, end - gt - 1});
+    doc_.nodes_.push_back(record);
+    if (selfClosing) return finish(open);
     open_.push(open);
     return true;
   }
 
   bool close(size_t begin, size_t end) {
     if (open_.empty()) return false;
-    const Open& innermost = open_.back();
-    const std::string_view expect = doc_.View(innermost.name);
+    const Open innermost = open_.back();
+    Record& record = doc_.nodes_[innermost.index];
+    const std::string_view expect = doc_.View(record.name);
     const char* p = at(begin + 1);
     // White space, "/" and ">" are dropped anywhere in a closing tag, so a name holding one of
     // them is never matched; the usual "/name>" compares in one go.
@@ -286,14 +300,13 @@ class XmlDocument::Loader {
     }
     for (; p != at(end); ++p)
       if (!isSkippedInClosingTag(*p)) return false;
-    Open closed = innermost;
     open_.pop();
-    if (isBlank(doc_.View(closed.text))) closed.text = Span{};
-    return store(closed);
+    if (isBlank(doc_.View(record.text))) record.text = Span{};
+    return finish(innermost);
   }
 
-  // Gives the element the next id; its children are the ids pending since it opened.
-  bool store(const Open& element) {
+  // Gives the element that ends the next id; its children are the ids pending since it opened.
+  bool finish(const Open& element) {
     if (counter_ == kMaxId) return false;
     const XmlNodeId id = ++counter_;
     const size_t firstChild = element.firstPendingChild;
@@ -302,15 +315,14 @@ class XmlDocument::Loader {
     if (children.size() + kids > kMaxRun) return false;
     const auto childrenAt = static_cast<std::uint32_t>(children.size());
     for (size_t i = firstChild; i < pending_.size(); ++i) {
-      doc_.nodes_[static_cast<size_t>(pending_[i]) - 1].parent = id;
+      doc_.At(pending_[i]).parent = id;
       children.push_back(pending_[i]);
     }
     pending_.resize(firstChild);
-    Record& r = doc_.nodes_.emplace_back();
-    r.name = element.name;
-    r.text = element.text;
-    r.attributes = Run{element.attributesAt, element.attributesCount, element.attributesCount};
+    Record& r = doc_.nodes_[element.index];
     r.children = Run{childrenAt, static_cast<std::uint32_t>(kids), static_cast<std::uint32_t>(kids)};
+    r.id = id;
+    doc_.indexOf_.push_back(element.index);
     if (!open_.empty()) pending_.push_back(id);
     return true;
   }
@@ -341,10 +353,8 @@ class XmlDocument::Loader {
   // The tag splits into tokens at spaces outside double quotes (empty tokens included); the first
   // token is the name, the first token that is neither blank nor "/" stands for it, and every
   // later such token is an attribute.
-  bool parseTag(size_t begin, size_t end, Open& element) {
+  bool parseTag(size_t begin, size_t end, Record& element) {
     const auto firstAttribute = static_cast<std::uint32_t>(doc_.attributes_.size());
-    element.attributesAt = firstAttribute;
-    element.attributesCount = 0;
     // Most tags are a bare name: without a space there is a single token, and without "=" there
     // is nothing to close up.
     size_t i = begin;
@@ -382,7 +392,8 @@ class XmlDocument::Loader {
       tokenBegin = i + 1;
     }
     if (doc_.attributes_.size() > kMaxRun) return false;
-    element.attributesCount = static_cast<std::uint32_t>(doc_.attributes_.size() - firstAttribute);
+    const auto count = static_cast<std::uint32_t>(doc_.attributes_.size() - firstAttribute);
+    element.attributes = Run{firstAttribute, count, count};
     return true;
   }
 
@@ -407,13 +418,17 @@ class XmlDocument::Loader {
     return true;
   }
 
-  // A text that holds the marker becomes the CDATA entry the marker names.
-  Span restoreCdata(Span text) const {
+  // A text that holds the marker becomes the CDATA entry the marker names. The marker occurs in
+  // the main text only where it was put (it was drawn so that the input does not hold it, and it
+  // starts with its only "@"), and texts come in order, so the first occurrence in a text is the
+  // next put marker that lies in it.
+  Span restoreCdata(Span text) {
+    const size_t textEnd = text.off + text.len;
+    while (nextMarker_ < markers_.size() && markers_[nextMarker_] < text.off) ++nextMarker_;
+    if (nextMarker_ == markers_.size() || markers_[nextMarker_] >= textEnd) return text;
     const std::string& marker = doc_.marker_;
-    if (marker.empty() || doc_.cdata_.empty()) return text;
     const std::string_view t = doc_.View(text);
-    const size_t found = t.find(marker);
-    if (found == std::string_view::npos) return text;
+    const size_t found = markers_[nextMarker_] - text.off;
     const size_t dot = t.find('.', found + marker.size());
     const size_t numberAt = found + 7;
     long long n = 0;
@@ -425,6 +440,8 @@ class XmlDocument::Loader {
 
   XmlDocument& doc_;
   const size_t end_;
+  const std::vector<size_t> markers_;  // where the CDATA markers stand in the main text
+  size_t nextMarker_ = 0;
   BlockStack<Open> open_;
   std::vector<XmlNodeId> pending_;  // ids of closed elements whose parent is still open
   XmlNodeId counter_ = 0;
@@ -436,17 +453,18 @@ bool XmlDocument::Load(std::string_view input, bool convertEncodings, bool quote
   else store_.assign(input);
 
   size_t mainLength = store_.size();
-  const size_t firstSection = store_.find(kCdataOpen);
+  std::vector<size_t> markers;
+  const size_t firstSection = findCdataOpen(store_, 0);
   if (firstSection != std::string::npos) {
     // The marker only ever stands in for CDATA sections; without any, no text can hold it.
     // Without a marker they could not be put back: refuse the input rather than lose their text.
     marker_ = drawMarker(store_);
-    if (marker_.empty() || !Loader::liftCdata(*this, firstSection, mainLength)) {
+    if (marker_.empty() || !Loader::liftCdata(*this, firstSection, mainLength, markers)) {
       Clear();
       return false;
     }
   }
-  Loader loader(*this, mainLength);
+  Loader loader(*this, mainLength, std::move(markers));
   if (!loader.run(quoteAwareSplit)) {
     Clear();
     return false;

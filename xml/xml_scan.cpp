@@ -1,4 +1,4 @@
-#include "xml/xml_census.h"
+#include "xml/xml_scan.h"
 
 #include <cstdint>
 
@@ -50,6 +50,36 @@ XmlCensus countTags(std::string_view bytes) {
     if (p[i] == '=') ++equals;
   }
   return XmlCensus{lts - closings + 1, equals};
+}
+
+PieceBounds scanPiece(std::string_view bytes, std::size_t from) {
+  const char* p = bytes.data();
+  const std::size_t n = bytes.size();
+  constexpr std::size_t kNone = static_cast<std::size_t>(-1);
+  std::size_t lastGt = kNone;
+  auto bounds = [&](std::size_t end) { return PieceBounds{end, lastGt == kNone ? end : lastGt}; };
+  std::size_t i = from;
+#if defined(__SSE2__)
+  const __m128i lt = _mm_set1_epi8('<');
+  const __m128i gt = _mm_set1_epi8('>');
+  for (; i + 16 <= n; i += 16) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+    const auto ltMask = static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, lt)));
+    auto gtMask = static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, gt)));
+    if (ltMask != 0) {
+      const auto at = static_cast<unsigned>(__builtin_ctz(ltMask));
+      gtMask &= (1u << at) - 1;
+      if (gtMask != 0) lastGt = i + 31 - static_cast<unsigned>(__builtin_clz(gtMask));
+      return bounds(i + at);
+    }
+    if (gtMask != 0) lastGt = i + 31 - static_cast<unsigned>(__builtin_clz(gtMask));
+  }
+#endif
+  for (; i < n; ++i) {
+    if (p[i] == '<') return bounds(i);
+    if (p[i] == '>') lastGt = i;
+  }
+  return bounds(n);
 }
 
 }  // namespace nimbo
