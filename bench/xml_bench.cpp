@@ -253,14 +253,20 @@ Batch runBatch(int documents) {
   return b;
 }
 
-bool runShapes() {
+// Lines for bench/run.sh's table: "FIGURE <key> <value>".
+struct Figure {
+  std::string key;
+  double value;
+};
+
+bool runShapes(std::vector<Figure>& figures) {
   constexpr std::size_t kSmall = 1'000'000;
   constexpr std::size_t kLarge = 16'000'000;
   std::printf("\nPathological shapes: load only, best of %d at 1 MB and %d at 16 MB; growth = time per MB at 16 MB / at 1 MB.\n"
               "A shape whose root the two parsers read with different children is marked.\n",
               kShapeSmallRepetitions, kShapeLargeRepetitions);
-  std::printf("%-22s | %9s %9s | %9s %9s | %9s %9s | %7s %7s\n", "shape", "ours 1MB", "ours 16MB", "pugi 1MB",
-              "pugi 16MB", "ms/MB 1", "ms/MB 16", "growth", "pugi gr");
+  std::printf("%-22s | %9s %9s | %9s %9s | %9s %9s | %7s %7s | %7s\n", "shape", "ours 1MB", "ours 16MB", "pugi 1MB",
+              "pugi 16MB", "ms/MB 1", "ms/MB 16", "growth", "pugi gr", "ratio16");
   bool ok = true;
   for (const Shape& shape : pathologicalShapes()) {
     const ShapeTiming small = timeShape(shape, kSmall, kShapeSmallRepetitions);
@@ -268,11 +274,13 @@ bool runShapes() {
     const double oursSmallPerMb = small.ours / small.megabytes;
     const double oursLargePerMb = large.ours / large.megabytes;
     const double pugiGrowth = (large.pugi / large.megabytes) / (small.pugi / small.megabytes);
-    std::printf("%-22s | %7.1fms %7.1fms | %7.1fms %7.1fms | %9.2f %9.2f | %6.2fx %6.2fx%s\n", shape.name,
+    std::printf("%-22s | %7.1fms %7.1fms | %7.1fms %7.1fms | %9.2f %9.2f | %6.2fx %6.2fx | %6.2fx%s\n", shape.name,
                 small.ours * 1e3, large.ours * 1e3, small.pugi * 1e3, large.pugi * 1e3, oursSmallPerMb * 1e3,
-                oursLargePerMb * 1e3, oursLargePerMb / oursSmallPerMb, pugiGrowth,
+                oursLargePerMb * 1e3, oursLargePerMb / oursSmallPerMb, pugiGrowth, large.ours / large.pugi,
                 small.sameChildren && large.sameChildren ? "" : "  (root's children differ)");
-    ok = ok && small.loaded && large.loaded;
+    // A shape the two parsers read differently gives no figure worth reporting.
+    ok = ok && small.loaded && large.loaded && small.sameChildren && large.sameChildren;
+    if (shape.figure) figures.push_back(Figure{shape.figure, large.ours / large.pugi});
   }
   return ok;
 }
@@ -314,7 +322,15 @@ int run() {
               kGrowthGoal, growth, pugiLoadGrowth, growth <= kGrowthGoal ? "holds" : "does not hold", batchGrowth,
               batchGrowth <= kGrowthGoal ? "holds" : "does not hold");
 
-  return runShapes() ? 0 : 1;
+  std::vector<Figure> figures{{"xml_1mb_ratio", small.totalRatio()}, {"xml_50mb_ratio", large.totalRatio()}};
+  const bool shapesOk = runShapes(figures);
+  if (!shapesOk) {
+    std::printf("\nA shape could not be measured: a parser refused it or the two read different trees.\n");
+    return 1;
+  }
+  std::printf("\n");
+  for (const Figure& f : figures) std::printf("FIGURE %s %.2f\n", f.key.c_str(), f.value);
+  return 0;
 }
 
 }  // namespace
