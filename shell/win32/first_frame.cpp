@@ -21,16 +21,6 @@ constexpr std::uint32_t kVersion = 1;
 // A bar larger than this is no bar: such a header is damage, not a picture to allocate for.
 constexpr std::uint32_t kMaxSide = 4096;
 
-// FNV-1a over the pixels' 32-bit words: cheap next to the read, and a cut or damaged file fails it.
-std::uint64_t checksumOf(const std::vector<std::uint32_t>& pixels) {
-  std::uint64_t h = 0xcbf29ce484222325ULL;
-  for (std::uint32_t p : pixels) {
-    h ^= p;
-    h *= 0x100000001b3ULL;
-  }
-  return h;
-}
-
 bool readAll(HANDLE file, void* into, DWORD size) {
   DWORD got = 0;
   return ReadFile(file, into, size, &got, nullptr) && got == size;
@@ -42,6 +32,16 @@ bool writeAll(HANDLE file, const void* from, DWORD size) {
 }
 
 }  // namespace
+
+// FNV-1a over the pixels' 32-bit words: cheap next to the read, and a cut or damaged file fails it.
+std::uint64_t pictureChecksum(const std::vector<std::uint32_t>& pixels) {
+  std::uint64_t h = 0xcbf29ce484222325ULL;
+  for (std::uint32_t p : pixels) {
+    h ^= p;
+    h *= 0x100000001b3ULL;
+  }
+  return h;
+}
 
 std::uint64_t programStamp() {
   wchar_t path[MAX_PATH * 2];
@@ -76,7 +76,7 @@ std::optional<FirstFrame> readFirstFrame(const std::filesystem::path& file, std:
   frame.height = height;
   frame.pixels.resize(static_cast<std::size_t>(count));
   if (!readAll(in.get(), frame.pixels.data(), static_cast<DWORD>(count * 4))) return std::nullopt;
-  if (checksumOf(frame.pixels) != header.checksum) return std::nullopt;
+  if (pictureChecksum(frame.pixels) != header.checksum) return std::nullopt;
   return frame;
 }
 
@@ -90,7 +90,7 @@ bool writeFirstFrame(const std::filesystem::path& file, std::uint64_t stamp, con
                       stamp,
                       static_cast<std::uint32_t>(frame.width),
                       static_cast<std::uint32_t>(frame.height),
-                      checksumOf(frame.pixels)};
+                      pictureChecksum(frame.pixels)};
   std::filesystem::path temporary = file;
   temporary += L".new";
   {

@@ -37,6 +37,10 @@ std::uint64_t programStamp();
 // The kept picture when it is whole, stamped `stamp` and of the given size; nothing otherwise.
 std::optional<FirstFrame> readFirstFrame(const std::filesystem::path& file, std::uint64_t stamp, int width,
                                          int height);
+// What tells two pictures apart (the file's checksum): the live bar is compared with the kept
+// picture by it, so that the kept pixels need not stay in memory once they are on the screen.
+std::uint64_t pictureChecksum(const std::vector<std::uint32_t>& pixels);
+
 // Replaces the kept picture; false (the old file untouched) when it cannot be written.
 bool writeFirstFrame(const std::filesystem::path& file, std::uint64_t stamp, const FirstFrame& frame);
 

@@ -435,7 +435,8 @@ bool Win32Ui::showFirstFrame() {
   barMadeEarly_ = true;  // createMainBar completes this window, with or without the picture
   HWND h = hwnd(Window::MainBar);
   if (!pushFirstFrame(h, *frame, {place.left, place.top})) return false;
-  standIn_ = std::move(frame);
+  standIn_ = pictureChecksum(frame->pixels);
+  frame.reset();
   ShowWindow(h, SW_SHOWNOACTIVATE);
   // Wine sends its X requests when the thread waits: a zero wait puts the picture on the display
   // now, without dispatching any message.
@@ -460,8 +461,8 @@ void Win32Ui::composeFirstTime() {
   live.width = rc.right - rc.left;
   live.height = rc.bottom - rc.top;
   if (!toolkit::composeLayeredWindow(h, &live.pixels)) return;
-  const bool kept = standIn_ && standIn_->width == live.width && standIn_->height == live.height &&
-                    standIn_->pixels == live.pixels;
+  // The kept picture was read at the bar's size: the same checksum is the same picture.
+  const bool kept = standIn_ && *standIn_ == pictureChecksum(live.pixels);
   standIn_.reset();
   // A failed write costs only the next start's head start.
   if (!kept) writeFirstFrame(firstFrameFile_, firstFrameStamp_, live);

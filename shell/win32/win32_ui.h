@@ -153,7 +153,8 @@ class Win32Ui final : public Ui {
   std::array<std::unique_ptr<WindowState>, kWindowCount> windows_;
   std::filesystem::path firstFrameFile_;
   std::uint64_t firstFrameStamp_ = 0;
-  std::optional<FirstFrame> standIn_;  // the kept picture on the screen, until the live one
+  // The kept picture's checksum while it is on the screen, until the live bar replaces it.
+  std::optional<std::uint64_t> standIn_;
   bool barMadeEarly_ = false;          // MainBar made by showFirstFrame, still without controls
   bool barComposed_ = false;           // the bar's first live picture is past
   HFONT font_ = nullptr;
