@@ -17,6 +17,7 @@
 #include "shell/win32/browser_host.h"
 #include "shell/win32/ping.h"
 #include "shell/win32/single_instance.h"
+#include "shell/win32/win32_monitors.h"
 #include "toolkit/image_loader.h"
 #include "toolkit/picture.h"
 #include "toolkit/png_control.h"
@@ -429,8 +430,11 @@ bool Win32Ui::showFirstFrame() {
   const WindowDesign& design = windowDesign(Window::MainBar);
   std::optional<FirstFrame> frame = readFirstFrame(firstFrameFile_, firstFrameStamp_, design.width, design.height);
   if (!frame) return false;
-  // Made straight at the place the start-up sequence moves the bar to, so the picture never jumps.
-  const Rect place{kMainBarStartLeft, kMainBarStartTop, design.width, design.height};
+  // Made straight at the place the start-up sequence moves the bar to (on the monitor of its
+  // designer place), so the picture never jumps.
+  const Rect designed{kMainBarStartLeft, kMainBarDesignerTop, design.width, design.height};
+  const Monitor monitor = monitorAt(barAnchor(designed)).value_or(primaryMonitor());
+  const Rect place = barStartPlace(monitor.work, design.width, design.height);
   if (!makeWindow(Window::MainBar, place, std::nullopt)) return false;
   barMadeEarly_ = true;  // createMainBar completes this window, with or without the picture
   HWND h = hwnd(Window::MainBar);
@@ -1054,7 +1058,6 @@ Point Win32Ui::cursorPos() const {
   return {p.x, p.y};
 }
 
-Point Win32Ui::screenSize() const { return {GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)}; }
 
 // ---- messages ----
 
@@ -1202,6 +1205,13 @@ LRESULT Win32Ui::handle(Window window, HWND h, UINT message, WPARAM wParam, LPAR
     case kTrayMessage:
       if (LOWORD(lParam) == WM_LBUTTONUP && shell) shell->onTrayClick();
       if (LOWORD(lParam) == WM_RBUTTONUP && shell) showProgramMenu();
+      return 0;
+    case WM_DISPLAYCHANGE:
+    case WM_SETTINGCHANGE:
+      // Monitors, resolution or a taskbar changed: the bar docks again. Every top-level window
+      // hears these; the bar answers for all of the shell.
+      if (shell && window == Window::MainBar && dockingChanged(message, wParam)) shell->onDisplayChanged();
+      handled = false;
       return 0;
     case kLoginHandOffMessage:
       if (shell && window == Window::MainBar) shell->onLoginHandOffPosted();
