@@ -229,6 +229,9 @@ Section "Uninstall"
   ; A settings file written aside when a write was cut short.
   Delete "$INSTDIR\config.ini.new"
   Delete "$INSTDIR\user.ini.new"
+  ; The bar's picture kept from its last start, and one written aside when a write was cut short.
+  Delete "$INSTDIR\mainbar.frame"
+  Delete "$INSTDIR\mainbar.frame.new"
   ${If} $1 == remove
     Delete "$INSTDIR\config.ini"
     Delete "$INSTDIR\user.ini"

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "shell/main_bar_layout.h"
+
 namespace nimbo::shell {
 namespace {
 
@@ -20,6 +22,10 @@ Rect keptInside(Rect r, const Rect& work) {
   r.left = placeInside(r.left, r.width, work.left, work.width);
   r.top = placeInside(r.top, r.height, work.top, work.height);
   return r;
+}
+
+Rect barStartPlace(const Rect& work, int width, int height) {
+  return keptInside({work.left + kMainBarStartLeft, work.top + kMainBarStartTop, width, height}, work);
 }
 
 Point centredIn(const Rect& work, int width, int height) {

@@ -31,6 +31,10 @@ bool onHotEdge(Point cursor, const Rect& work);
 // the work area's left or top edge.
 Rect keptInside(Rect r, const Rect& work);
 
+// Where the start-up sequence puts a bar of `width` x `height` on a monitor with work area
+// `work`: below the top of the work area at its left edge, kept inside it.
+Rect barStartPlace(const Rect& work, int width, int height);
+
 // The top-left of a `width` x `height` window centred in `work`, fractions dropped. A window
 // larger than the work area overhangs it equally on both sides.
 Point centredIn(const Rect& work, int width, int height);

@@ -86,8 +86,7 @@ void Shell::onCreated() {
   ui_.refreshSkin(Window::MainBar);  // 8.
   // 9. On the bar's monitor, below the top of its work area (a taskbar at the top pushes it down).
   const Monitor monitor = barMonitor();
-  const Rect start = keptInside({monitor.work.left + kMainBarStartLeft, monitor.work.top + kMainBarStartTop,
-                                 b.width, b.height}, monitor.work);
+  const Rect start = barStartPlace(monitor.work, b.width, b.height);
   ui_.moveWindow(Window::MainBar, {start.left, start.top});
   state_.dockWork = monitor.work;
   // The bar shows as soon as it is at its place, so it is on the screen while the rest of the

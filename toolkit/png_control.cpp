@@ -2,6 +2,7 @@
 
 #include <commctrl.h>
 
+#include <algorithm>
 #include <unordered_set>
 #include <vector>
 
@@ -246,7 +247,7 @@ LRESULT textBoxBody(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
 // caret 12 pixels high is drawn over it there.
 }  // namespace
 
-void detail::pushLayered(HWND window, GpImage* image, const POINT* caretAt) {
+void detail::pushLayered(HWND window, GpImage* image, const POINT* caretAt, std::vector<std::uint32_t>* pushed) {
   RECT wr{};
   if (!image || !GetWindowRect(window, &wr)) return;
   const int w = wr.right - wr.left, h = wr.bottom - wr.top;
@@ -278,6 +279,12 @@ void detail::pushLayered(HWND window, GpImage* image, const POINT* caretAt) {
         }
       }
       GdipDisposeImage(target);
+    }
+    if (pushed) {
+      pushed->resize(static_cast<size_t>(w) * h);
+      const auto* rows = static_cast<const std::uint32_t*>(bits);
+      for (int y = 0; y < h; ++y)
+        std::copy_n(rows + static_cast<size_t>(h - 1 - y) * w, w, pushed->data() + static_cast<size_t>(y) * w);
     }
     SIZE size{w, h};
     POINT source{0, 0};
@@ -738,7 +745,7 @@ BOOL lendBackgroundImage(HWND window, GpImage* image) {
   return TRUE;
 }
 
-BOOL composeLayeredWindow(HWND window) {
+BOOL composeLayeredWindow(HWND window, std::vector<std::uint32_t>* pushed) {
   RECT wr{};
   if (!window || !IsWindow(window) || !GetWindowRect(window, &wr) || !ensureGdiplus()) return FALSE;
   const int w = wr.right - wr.left, h = wr.bottom - wr.top;
@@ -798,7 +805,7 @@ BOOL composeLayeredWindow(HWND window) {
       GdipDrawString(g, text.c_str(), static_cast<INT>(text.size()), font.get(), &layout, format.get(), brush.get());
     }
   }
-  detail::pushLayered(window, raw, nullptr);
+  detail::pushLayered(window, raw, nullptr, pushed);
   CaretRecord& record = caret();
   if (record.window == window) {
     if (record.image) GdipDisposeImage(record.image);

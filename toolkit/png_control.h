@@ -20,6 +20,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "toolkit/gdiplus_api.h"
 #include "toolkit/properties.h"
@@ -115,8 +116,9 @@ class PngWindow {
 };
 
 // Composes a layered window from its background picture and typed children and pushes it to the
-// screen (also after any change the toolkit does not see, such as a moved control).
-BOOL composeLayeredWindow(HWND window);
+// screen (also after any change the toolkit does not see, such as a moved control). When `pushed`
+// is given it receives the pixels handed to the screen: premultiplied BGRA, top row first.
+BOOL composeLayeredWindow(HWND window, std::vector<std::uint32_t>* pushed = nullptr);
 // Gives an image window its background picture by handle (the caller keeps it alive), or with
 // null lets go of it, without composing: for a hidden window, composed when it is shown, whose
 // owner may then free a picture it lent. Nothing else of the window changes. 0 for a dead window.
@@ -139,8 +141,10 @@ void drawCached(HWND window, GpImage* image, HDC dc);
 void repaintAfterAttach(HWND window);
 // Releases what a window's properties own; called when a typed control is destroyed.
 void releaseControl(HWND window);
-// Pushes an image to a layered window at the window's size in one layered update.
-void pushLayered(HWND window, GpImage* image, const POINT* caretAt = nullptr);
+// Pushes an image to a layered window at the window's size in one layered update (a copy of the
+// pixels pushed into `pushed`, top row first, when given).
+void pushLayered(HWND window, GpImage* image, const POINT* caretAt = nullptr,
+                 std::vector<std::uint32_t>* pushed = nullptr);
 // Moves a window; omitted parts keep their values (in screen or parent-client coordinates).
 BOOL moveWindow(HWND window, bool screen, Opt<int> left, Opt<int> top, Opt<int> width, Opt<int> height,
                 bool noRedraw);

@@ -7,6 +7,7 @@
 #include <oleidl.h>
 
 #include <string>
+#include <utility>
 
 #include "platform/web_address.h"
 #include "platform/win32/wide_text.h"
@@ -189,8 +190,31 @@ class BrowserSite final : public IOleClientSite,
 
 BrowserHost::~BrowserHost() { close(); }
 
+namespace {
+// The UI thread's OLE: 0 not tried, 1 started here, -1 not usable.
+int& oleState() {
+  static int state = 0;
+  return state;
+}
+}  // namespace
+
+bool ensureOle() {
+  int& state = oleState();
+  if (state == 0) {
+    const HRESULT hr = OleInitialize(nullptr);
+    // S_FALSE: already started on this thread, by us or our host; it still needs its end.
+    state = SUCCEEDED(hr) ? 1 : -1;
+  }
+  return state == 1;
+}
+
+void endOle() {
+  if (std::exchange(oleState(), 0) == 1) OleUninitialize();
+}
+
 bool BrowserHost::create(HWND container, BrowserEvents events) {
   close();
+  ensureOle();  // without it the control is not made, and that is the answer
   container_ = container;
   IOleObject* object = nullptr;
   if (FAILED(CoCreateInstance(CLSID_WebBrowser, nullptr, CLSCTX_INPROC_SERVER, IID_IOleObject,

@@ -1,7 +1,7 @@
 // A host for the system's WebBrowser control (CLSID_WebBrowser, IWebBrowser2), in-place
 // activated in a child window of ours without ATL, with its DWebBrowserEvents2 sink.
 //
-// UI thread only, on a thread that called OleInitialize. The host owns the control and releases
+// UI thread only; the first create() starts OLE on that thread (ensureOle). The host owns the control and releases
 // it in close() or its destructor; it never outlives the window it was created in (the owner
 // closes it at WM_DESTROY of that window). Failure is a result: create() answers false when the
 // control cannot be made (no HTML engine, no COM), and navigate() false when the control would
@@ -79,6 +79,13 @@ class BrowserHost {
   IConnectionPoint* point_ = nullptr;
   unsigned long cookie_ = 0;
 };
+
+// OLE on the UI thread, started by the first browser control rather than with the program: most
+// of the bar's start needs none of it, and loading it costs the start its most expensive
+// libraries. True when OLE is usable on this thread (also when someone else started it).
+bool ensureOle();
+// Ends what ensureOle started, after the last browser control is gone (the program's end).
+void endOle();
 
 // Sets the WebBrowser control's document mode for this program (per user, HKCU
 // FEATURE_BROWSER_EMULATION, value named after the running program's file, 11001 = the

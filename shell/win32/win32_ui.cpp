@@ -314,9 +314,11 @@ struct Win32Ui::ArtCache {
   std::vector<toolkit::UniqueImage> prefetched;   // the worker's until it is joined
   std::thread worker;
 
+  bool prefetchStarted = false;
+
   static long long key(int id, unsigned dpi) { return static_cast<long long>(dpi) << 32 | static_cast<unsigned>(id); }
   void prefetch(std::vector<int> ids, unsigned dpi) {
-    if (!toolkit::ensureGdiplus()) return;
+    if (std::exchange(prefetchStarted, true) || !toolkit::ensureGdiplus()) return;
     prefetchIds = std::move(ids);
     prefetchDpi = dpi;
     try {
@@ -364,29 +366,27 @@ std::vector<int> barPictureIds() {
   return ids;
 }
 
-// Started with the toolkit, before any Ui exists; the first Ui takes it over.
-std::unique_ptr<Win32Ui::ArtCache>& earlyArt() {
-  static std::unique_ptr<Win32Ui::ArtCache> cache;
-  return cache;
-}
-
 }  // namespace
 
 // ---- Win32Ui ----
 
-Win32Ui::Win32Ui(HINSTANCE instance) : instance_(instance), face_(chineseFace()) {
+Win32Ui::Win32Ui(HINSTANCE instance) : instance_(instance), art_(std::make_unique<ArtCache>()) {
   barBrush_ = CreateSolidBrush(kBarColour);
   toastBrush_ = CreateSolidBrush(kToastColour);
   keyBrush_ = CreateSolidBrush(kKeyColour);
   taskbarCreated_ = RegisterWindowMessageW(L"TaskbarCreated");
   for (auto& w : windows_) w = std::make_unique<WindowState>();
-  if (earlyArt()) {
-    art_ = std::move(earlyArt());
-  } else {
-    art_ = std::make_unique<ArtCache>();
-    art_->prefetch(barPictureIds(), toolkit::systemDpi());
-  }
 }
+
+// The Chinese face is looked for with the first controls: it is the first font work of the
+// process, which under Wine loads the system's fonts, and the kept first picture needs none.
+const std::wstring& Win32Ui::face() {
+  if (face_.empty()) face_ = chineseFace();
+  return face_;
+}
+
+// The bar is made at the system's DPI (its monitor's, when that differs, comes with it).
+void Win32Ui::prefetchBarArt() { art_->prefetch(barPictureIds(), toolkit::systemDpi()); }
 
 Win32Ui::~Win32Ui() {
   // Browser windows first, MainBar last (its end ends the message loop, which is over by now).
@@ -398,12 +398,6 @@ Win32Ui::~Win32Ui() {
 }
 
 void Win32Ui::startToolkit() {
-  // MainBar's pictures decode beside the toolkit's own start.
-  if (!earlyArt()) {
-    earlyArt() = std::make_unique<ArtCache>();
-    // The bar is made at the system's DPI (its monitor's, when that differs, comes with it).
-    earlyArt()->prefetch(barPictureIds(), toolkit::systemDpi());
-  }
   toolkit::AnimatedPicture::startModule();
   toolkit::SkinFrame::startModule(art(IDR_FRAME_ATLAS));
   // Every browser window's frame is black; the colour is shared by all frames, and setting it
@@ -426,9 +420,63 @@ void Win32Ui::releaseWindow(Window window) {
 }
 
 bool Win32Ui::createMainBar() {
+  prefetchBarArt();
   const WindowDesign& design = windowDesign(Window::MainBar);
   return createWindow(Window::MainBar, {kMainBarStartLeft, kMainBarDesignerTop, design.width, design.height},
                       std::nullopt, false);
+}
+
+void Win32Ui::keepFirstFrame(std::filesystem::path file, std::uint64_t stamp) {
+  firstFrameFile_ = std::move(file);
+  firstFrameStamp_ = stamp;
+}
+
+bool Win32Ui::showFirstFrame() {
+  // The kept picture is the bar at 96 DPI: at another scale the bar starts as it did before.
+  if (firstFrameFile_.empty() || hwnd(Window::MainBar) || toolkit::systemDpi() != toolkit::kBaseDpi) return false;
+  const WindowDesign& design = windowDesign(Window::MainBar);
+  std::optional<FirstFrame> frame = readFirstFrame(firstFrameFile_, firstFrameStamp_, design.width, design.height);
+  if (!frame) return false;
+  // Made straight at the place the start-up sequence moves the bar to (on the monitor of its
+  // designer place), so the picture never jumps.
+  const Rect designed{kMainBarStartLeft, kMainBarDesignerTop, design.width, design.height};
+  const Monitor monitor = monitorAt(barAnchor(designed)).value_or(primaryMonitor());
+  const Rect place = barStartPlace(monitor.work, design.width, design.height);
+  if (!makeWindow(Window::MainBar, place, std::nullopt)) return false;
+  barMadeEarly_ = true;  // createMainBar completes this window, with or without the picture
+  HWND h = hwnd(Window::MainBar);
+  if (!pushFirstFrame(h, *frame, {place.left, place.top})) return false;
+  standIn_ = pictureChecksum(frame->pixels);
+  frame.reset();
+  ShowWindow(h, SW_SHOWNOACTIVATE);
+  // Wine sends its X requests when the thread waits: a zero wait puts the picture on the display
+  // now, without dispatching any message.
+  GdiFlush();
+  MsgWaitForMultipleObjects(0, nullptr, FALSE, 0, QS_ALLINPUT);
+  return true;
+}
+
+void Win32Ui::composeFirstTime() {
+  const WindowState& ws = *windows_[static_cast<std::size_t>(Window::MainBar)];
+  if (!ws.layered || !ws.alive || !ws.window) return;
+  HWND h = ws.window->hwnd();
+  // Only the bar as the start-up sequence leaves it is the picture of a start, not the bar shown
+  // again from the tray with what the session changed.
+  if (firstFrameFile_.empty() || std::exchange(barComposed_, true) || ws.dpi != toolkit::kBaseDpi) {
+    toolkit::composeLayeredWindow(h);
+    return;
+  }
+  FirstFrame live;
+  RECT rc{};
+  GetWindowRect(h, &rc);
+  live.width = rc.right - rc.left;
+  live.height = rc.bottom - rc.top;
+  if (!toolkit::composeLayeredWindow(h, &live.pixels)) return;
+  // The kept picture was read at the bar's size: the same checksum is the same picture.
+  const bool kept = standIn_ && *standIn_ == pictureChecksum(live.pixels);
+  standIn_.reset();
+  // A failed write costs only the next start's head start.
+  if (!kept) writeFirstFrame(firstFrameFile_, firstFrameStamp_, live);
 }
 
 HWND Win32Ui::hwnd(Window window) const {
@@ -463,9 +511,8 @@ Win32Ui::ControlState* Win32Ui::findByHwnd(Window window, HWND h) const {
   return nullptr;
 }
 
-bool Win32Ui::createWindow(Window window, const Rect& place, std::optional<Window> owner, bool visible) {
+bool Win32Ui::makeWindow(Window window, const Rect& place, std::optional<Window> owner) {
   WindowState& ws = *windows_[static_cast<std::size_t>(window)];
-  if (ws.alive) return false;
   ws.controls.clear();
   ws.window = std::make_unique<ShellWindow>(*this, window);
   HBRUSH background = isBrowserWindow(window)        ? reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1)
@@ -488,6 +535,15 @@ bool Win32Ui::createWindow(Window window, const Rect& place, std::optional<Windo
     SetWindowPos(ws.window->hwnd(), nullptr, 0, 0, toolkit::scaleToDpi(place.width, dpi),
                  toolkit::scaleToDpi(place.height, dpi), SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
   }
+  return true;
+}
+
+bool Win32Ui::createWindow(Window window, const Rect& place, std::optional<Window> owner, bool visible) {
+  WindowState& ws = *windows_[static_cast<std::size_t>(window)];
+  // MainBar may be on the screen already with the kept picture: that window gets its controls.
+  const bool madeEarly = window == Window::MainBar && std::exchange(barMadeEarly_, false) && ws.alive;
+  if (ws.alive && !madeEarly) return false;
+  if (!madeEarly && !makeWindow(window, place, owner)) return false;
   createControls(window);
   // An image pop-up made hidden gets its pictures when it is first shown: until then it costs
   // neither the decoding nor a layered surface, and most sessions never open most of them.
@@ -712,7 +768,7 @@ void Win32Ui::skinWindow(Window window) {
       case ControlKind::Button: {
         c->button.attach(c->hwnd);
         const PictureIds ids = pictureIds(c->design.control, c->pictures);
-        c->hoverLater = window == Window::MainBar && !IsWindowVisible(h);
+        c->hoverLater = window == Window::MainBar && !isWindowVisible(window);
         if (toolkit::GpImage* normal = art_->get(ids.normal, ws.dpi)) {
           if (c->hoverLater) c->button.setImages(normal);
           else c->button.setImages(normal, art_->get(ids.hover, ws.dpi));
@@ -744,7 +800,7 @@ void Win32Ui::skinWindow(Window window) {
 // and the pop-ups are made hidden.
 void Win32Ui::compose(Window window) {
   const WindowState& ws = *windows_[static_cast<std::size_t>(window)];
-  if (ws.layered && ws.alive && ws.window && IsWindowVisible(ws.window->hwnd()))
+  if (ws.layered && ws.alive && ws.window && isWindowVisible(window))
     toolkit::composeLayeredWindow(ws.window->hwnd());
 }
 
@@ -829,12 +885,12 @@ void Win32Ui::showWindow(Window window, bool show) {
   // A window of the bar's shown before the bar itself (CountBadge, in the start-up sequence)
   // appears together with it, after the bar has reached the screen.
   HWND bar = hwnd(Window::MainBar);
-  if (window != Window::MainBar && bar && GetWindow(h, GW_OWNER) == bar && !IsWindowVisible(bar)) {
+  if (window != Window::MainBar && bar && GetWindow(h, GW_OWNER) == bar && !isWindowVisible(Window::MainBar)) {
     ws.showWithBar = true;
     return;
   }
   // Browser windows come forward like any program window; the bar's pop-ups never take the focus.
-  const bool wasVisible = IsWindowVisible(h) != FALSE;
+  const bool wasVisible = isWindowVisible(window);
   const bool first = !wasVisible && window == Window::MainBar;
   if (!ws.skinned) skinWindow(window);
   if (!wasVisible) takeBackForShow(window);
@@ -842,7 +898,8 @@ void Win32Ui::showWindow(Window window, bool show) {
   // Composed once it is visible: Wine drops what a hidden layered window was given. A window that
   // already was visible is composed by every change itself (the shell shows a hovered panel
   // again on every mouse move).
-  if (!wasVisible) compose(window);
+  if (first) composeFirstTime();
+  else if (!wasVisible) compose(window);
   if (window == Window::MainBar) keepBadgeAboveBar();
   // The bar paints with its controls at once, not after the rest of the start-up sequence.
   if (first) {
@@ -888,9 +945,10 @@ std::optional<Control> Win32Ui::badgeRowAt(POINT screen) const {
   return std::nullopt;
 }
 
+// MainBar showing the kept picture is not yet shown to the shell: its start-up sequence shows it.
 bool Win32Ui::isWindowVisible(Window window) const {
   HWND h = hwnd(window);
-  return h && IsWindowVisible(h);
+  return h && IsWindowVisible(h) && !(window == Window::MainBar && standIn_);
 }
 
 Rect Win32Ui::windowRect(Window window) const {

@@ -6,21 +6,27 @@
 // hidden ping browser. It turns window messages, timer ticks and browser events into the
 // Shell's events. The buttons keep their short captions and tool tips as their names.
 //
-// UI thread only, after OleInitialize and the toolkit's modules (startToolkit). One object per
-// program; it must outlive every window it made (its destructor destroys those still alive).
-// setShell() before createMainBar(). The pictures come from the RCDATA resources of the
-// running program (shell/win32/tarn_artwork.h), in the set for each window's DPI; a missing picture draws nothing.
+// UI thread only. One object per program; it must outlive every window it made (its destructor
+// destroys those still alive). The kept first picture (keepFirstFrame, showFirstFrame) needs
+// nothing else; the rest comes after the toolkit's modules (startToolkit). OLE starts when the
+// first browser control is made. setShell() before createMainBar(). The pictures come from the
+// RCDATA resources of the running program (shell/win32/tarn_artwork.h), in the set for each
+// window's DPI; a missing picture draws nothing.
 #pragma once
 
 #include <windows.h>
 
 #include <array>
+#include <cstdint>
+#include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "shell/layout.h"
 #include "shell/win32/browser_host.h"
+#include "shell/win32/first_frame.h"
 #include "shell/shell.h"
 #include "shell/ui.h"
 #include "toolkit/dpi_scale.h"
@@ -54,7 +60,17 @@ class Win32Ui final : public Ui {
     bigIcon_ = big;
     smallIcon_ = small;
   }
-  // Creates MainBar hidden at its designer place (the start-up sequence moves and shows it).
+  // MainBar's first live picture is kept in `file` for the next start (when it differs from the
+  // one kept there), stamped with the program that drew it. Without this call nothing is kept.
+  void keepFirstFrame(std::filesystem::path file, std::uint64_t stamp);
+  // Makes MainBar at its start place and shows the picture kept by an earlier start, before any
+  // control, font or picture exists; createMainBar then fills in that window, and the bar's first
+  // live composition replaces the picture. False (nothing made) without a kept picture that fits.
+  bool showFirstFrame();
+  // Starts decoding what MainBar shows first on a worker (once); createMainBar does it otherwise.
+  void prefetchBarArt();
+  // Creates MainBar hidden at its designer place (the start-up sequence moves and shows it), or
+  // completes the one showFirstFrame made.
   bool createMainBar();
   HWND hwnd(Window window) const;
   HWND controlHwnd(const Control& control) const;
@@ -118,7 +134,11 @@ class Win32Ui final : public Ui {
  private:
   friend class ShellWindow;
   LRESULT handle(Window window, HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, bool& handled) noexcept;
+  bool makeWindow(Window window, const Rect& place, std::optional<Window> owner);
   void createControls(Window window);
+  const std::wstring& face();  // the Chinese face, looked for once
+  // Composes the bar for the first time and keeps the picture when it is new.
+  void composeFirstTime();
   ControlState* find(const Control& control) const;
   ControlState* findById(Window window, int id) const;
   ControlState* findByHwnd(Window window, HWND hwnd) const;
@@ -171,6 +191,12 @@ class Win32Ui final : public Ui {
   std::array<std::unique_ptr<WindowState>, kWindowCount> windows_;
   std::wstring face_;  // the Chinese face every font of the windows uses
   std::vector<std::unique_ptr<Fonts>> fonts_;
+  std::filesystem::path firstFrameFile_;
+  std::uint64_t firstFrameStamp_ = 0;
+  // The kept picture's checksum while it is on the screen, until the live bar replaces it.
+  std::optional<std::uint64_t> standIn_;
+  bool barMadeEarly_ = false;          // MainBar made by showFirstFrame, still without controls
+  bool barComposed_ = false;           // the bar's first live picture is past
   HBRUSH barBrush_ = nullptr;
   HBRUSH toastBrush_ = nullptr;
   HBRUSH keyBrush_ = nullptr;

@@ -33,10 +33,10 @@ const Win32Ui::Fonts& Win32Ui::fontsAt(unsigned dpi) {
   // that size, so the texts are as sharp as at 96 DPI.
   auto fonts = std::make_unique<Fonts>();
   fonts->dpi = dpi;
-  fonts->normal = makeFont(face_, toolkit::scaleToDpi(kTextPixels, dpi), false, DEFAULT_QUALITY);
-  fonts->toast = makeFont(face_, toolkit::scaleToDpi(kToastPixels, dpi), true, DEFAULT_QUALITY);
-  fonts->title = makeFont(face_, toolkit::scaleToDpi(kTitlePixels, dpi), true, DEFAULT_QUALITY);
-  fonts->key = makeFont(face_, toolkit::scaleToDpi(kTextPixels, dpi), false, NONANTIALIASED_QUALITY);
+  fonts->normal = makeFont(face(), toolkit::scaleToDpi(kTextPixels, dpi), false, DEFAULT_QUALITY);
+  fonts->toast = makeFont(face(), toolkit::scaleToDpi(kToastPixels, dpi), true, DEFAULT_QUALITY);
+  fonts->title = makeFont(face(), toolkit::scaleToDpi(kTitlePixels, dpi), true, DEFAULT_QUALITY);
+  fonts->key = makeFont(face(), toolkit::scaleToDpi(kTextPixels, dpi), false, NONANTIALIASED_QUALITY);
   fonts_.push_back(std::move(fonts));
   return *fonts_.back();
 }
