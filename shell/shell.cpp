@@ -95,6 +95,8 @@ void Shell::onCreated() {
   ui_.showTrayIcon(gbk("Nimbo，让生活更精彩"));  // 12.
   ui_.navigate(Window::MainBar, config_.usagePingUrl);  // 13. the usage ping
   ui_.setTimer(Timer::DockTimer, kDockFirstTickMs);     // 14.
+  // The keyboard's way to the bar; a key another program holds leaves the bar without one.
+  ui_.setHotKey(parseHotKey(state_.hotKey));
   // 15. The record is discarded.
 }
 
@@ -103,6 +105,8 @@ void Shell::readConfig() {
   if (state_.autorun.empty()) state_.autorun = "0";
   state_.message = settings_.read(kConfigIni, "config", "message");
   if (state_.message.empty()) state_.message = "1";
+  state_.hotKey = settings_.read(kConfigIni, "config", "hotkey");
+  if (state_.hotKey.empty()) state_.hotKey = std::string(kDefaultHotKey);
 }
 
 void Shell::createPopups() {
@@ -232,12 +236,12 @@ void Shell::dockTick() {
   // move past its edge that hides it: right of the bar's column (where the pop-ups live) and over
   // none of them, they go as after a slow exit, and the bar slides out below. Straight up out of
   // the bar they stay, as they do for a slow pointer.
-  if (popupShown && !overPopup && c.x > b.width) {
+  if (popupShown && !overPopup && c.x > b.width && !state_.keyboardHold) {
     showOnly({}, kSelfHidingPopups);
     popupShown = false;
   }
   const bool away = (c.x > b.width && !popupShown) || c.y < b.top || c.y > b.top + b.height;
-  if (away && b.left == 0 && state_.pinned == 0) {
+  if (away && b.left == 0 && state_.pinned == 0 && !state_.keyboardHold) {
     ui_.moveWindow(Window::MainBar, {-b.width + 2, b.top});
     b = bar();
   }

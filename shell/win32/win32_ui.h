@@ -101,6 +101,9 @@ class Win32Ui final : public Ui {
   void showAvatar(const std::optional<Bytes>& picture) override;
   // Pops the program menu up at the cursor and hands the chosen item to the shell.
   void showProgramMenu();
+  // The keyboard (win32_keys.cpp): the focus with the toolkit's mark, the hot key on MainBar.
+  void focusControl(const Control& control) override;
+  bool setHotKey(const std::optional<HotKey>& key) override;
 
   struct ControlState;
   struct WindowState;
@@ -127,6 +130,14 @@ class Win32Ui final : public Ui {
   std::optional<Control> badgeRowAt(POINT screen) const;
   void addTrayIcon();
   void pingNow();
+  // The keyboard and accessibility tools (win32_keys.cpp). keyMessage: a key for one of the
+  // shell's controls or browser windows, true when the shell used it.
+  bool keyMessage(const MSG& msg);
+  void activationChanged(Window window, WPARAM wParam, LPARAM lParam);
+  // Its accessible name and role (again after its pictures changed) and its focus mark.
+  void describeControl(const ControlState& state);
+  ControlState* findAnywhere(HWND control) const;
+  std::optional<Window> windowOf(HWND top) const;
 
   HINSTANCE instance_;
   Shell* shell_ = nullptr;
