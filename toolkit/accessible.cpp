@@ -41,7 +41,7 @@ class NamedAccessible final : public IAccessible {
   // IUnknown
   HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** out) override {
     if (!out) return E_POINTER;
-    if (IsEqualIID(riid, IID_IUnknown) || IsEqualIID(riid, IID_IDispatch) || IsEqualIID(riid, IID_IAccessible)) {
+    if (IsEqualIID(riid, IID_IUnknown) || IsEqualIID(riid, IID_IDispatch) || IsEqualIID(riid, __uuidof(IAccessible))) {
       *out = static_cast<IAccessible*>(this);
       AddRef();
       return S_OK;
@@ -134,7 +134,7 @@ LRESULT answerGetObject(HWND window, WPARAM wParam, LPARAM lParam, bool& answere
   answered = false;
   if (static_cast<LONG>(lParam) != static_cast<LONG>(OBJID_CLIENT)) return 0;
   IAccessible* standard = nullptr;
-  if (FAILED(CreateStdAccessibleObject(window, OBJID_CLIENT, IID_IAccessible, reinterpret_cast<void**>(&standard))) ||
+  if (FAILED(CreateStdAccessibleObject(window, OBJID_CLIENT, __uuidof(IAccessible), reinterpret_cast<void**>(&standard))) ||
       !standard)
     return 0;
   auto* named = new (std::nothrow) NamedAccessible(window, standard);
@@ -142,7 +142,7 @@ LRESULT answerGetObject(HWND window, WPARAM wParam, LPARAM lParam, bool& answere
     standard->Release();
     return 0;
   }
-  const LRESULT result = LresultFromObject(IID_IAccessible, wParam, named);
+  const LRESULT result = LresultFromObject(__uuidof(IAccessible), wParam, named);
   named->Release();  // the result holds its own reference
   answered = result > 0;  // an error is a negative HRESULT
   return result;

@@ -35,14 +35,6 @@ bool belongsToBar(Window window) {
 
 }  // namespace
 
-Win32Ui::ControlState* Win32Ui::findAnywhere(HWND control) const {
-  if (!control) return nullptr;
-  for (int i = 0; i < kWindowCount; ++i)
-    if (windows_[static_cast<std::size_t>(i)]->alive)
-      if (ControlState* c = findByHwnd(static_cast<Window>(i), control)) return c;
-  return nullptr;
-}
-
 std::optional<Window> Win32Ui::windowOf(HWND top) const {
   if (!top) return std::nullopt;
   for (int i = 0; i < kWindowCount; ++i)
@@ -53,8 +45,7 @@ std::optional<Window> Win32Ui::windowOf(HWND top) const {
 bool Win32Ui::keyMessage(const MSG& msg) {
   const std::optional<Key> key = keyOf(msg);
   if (!key || !shell_) return false;
-  if (ControlState* c = findAnywhere(msg.hwnd); c && windows_[static_cast<std::size_t>(c->design.control.window)]->ready)
-    return shell_->onKey(c->design.control, *key);
+  if (const std::optional<Control> control = controlOf(msg.hwnd)) return shell_->onKey(*control, *key);
   // A browser window (its frame or its page) closes on Esc.
   const std::optional<Window> top = windowOf(GetAncestor(msg.hwnd, GA_ROOT));
   if (top && isBrowserWindow(*top) && *key == Key::Escape) return shell_->onKey({*top, Role::Browser, 0}, *key);
@@ -62,11 +53,11 @@ bool Win32Ui::keyMessage(const MSG& msg) {
 }
 
 void Win32Ui::focusControl(const Control& control) {
-  ControlState* c = find(control);
+  HWND target = controlHwnd(control);
   HWND top = hwnd(control.window);
-  if (!c || !c->hwnd || !top || !IsWindowVisible(top) || !IsWindowVisible(c->hwnd)) return;
+  if (!target || !top || !IsWindowVisible(top) || !IsWindowVisible(target)) return;
   if (GetForegroundWindow() != top) SetForegroundWindow(top);
-  toolkit::focusByKeyboard(c->hwnd);
+  toolkit::focusByKeyboard(target);
 }
 
 bool Win32Ui::setHotKey(const std::optional<HotKey>& key) { return registerBarHotKey(hwnd(Window::MainBar), key); }
@@ -77,11 +68,11 @@ void Win32Ui::activationChanged(Window window, WPARAM wParam, LPARAM lParam) {
   if (!next || !belongsToBar(*next)) shell_->onKeyboardLeft();
 }
 
-void Win32Ui::describeControl(const ControlState& c) {
-  if (!c.hwnd) return;
-  const toolkit::AccessibleDescription description = accessibleFor(c.design, c.pictures);
-  if (description.role) toolkit::makeAccessible(c.hwnd, description);
-  if (takesFocus(c.design)) toolkit::showFocusMark(c.hwnd);
+void Win32Ui::describeControl(HWND control, const ControlDesign& design, Pictures pictures) {
+  if (!control) return;
+  const toolkit::AccessibleDescription description = accessibleFor(design, pictures);
+  if (description.role) toolkit::makeAccessible(control, description);
+  if (takesFocus(design)) toolkit::showFocusMark(control);
 }
 
 }  // namespace nimbo::shell::win32

@@ -433,6 +433,16 @@ Win32Ui::ControlState* Win32Ui::findByHwnd(Window window, HWND h) const {
   return nullptr;
 }
 
+std::optional<Control> Win32Ui::controlOf(HWND h) const {
+  if (!h) return std::nullopt;
+  for (int i = 0; i < kWindowCount; ++i) {
+    const WindowState& ws = *windows_[static_cast<std::size_t>(i)];
+    if (!ws.alive || !ws.ready) continue;
+    if (ControlState* c = findByHwnd(static_cast<Window>(i), h)) return c->design.control;
+  }
+  return std::nullopt;
+}
+
 bool Win32Ui::createWindow(Window window, const Rect& place, std::optional<Window> owner, bool visible) {
   WindowState& ws = *windows_[static_cast<std::size_t>(window)];
   if (ws.alive) return false;
@@ -559,7 +569,7 @@ void Win32Ui::createControls(Window window) {
                    FALSE);
       if (design.kind != ControlKind::Browser)
         SetWindowSubclass(state->hwnd, &controlSubclass, 0, reinterpret_cast<DWORD_PTR>(state.get()));
-      describeControl(*state);
+      describeControl(state->hwnd, state->design, state->pictures);
     }
     ws.controls.push_back(std::move(state));
   }
@@ -857,7 +867,7 @@ void Win32Ui::setPictures(const Control& control, Pictures pictures) {
   if (!c || !c->hwnd) return;
   c->pictures = pictures;
   if (c->design.kind == ControlKind::Button) SetWindowTextW(c->hwnd, captionFor(c->design, pictures).c_str());
-  describeControl(*c);
+  describeControl(c->hwnd, c->design, pictures);
   if (c->skin == ControlState::Skin::Button) {
     const PictureIds ids = pictureIds(control, pictures);
     if (ids.normal && (ids.normal != c->shownPictures.normal || ids.hover != c->shownPictures.hover)) {

@@ -135,8 +135,9 @@ class Win32Ui final : public Ui {
   bool keyMessage(const MSG& msg);
   void activationChanged(Window window, WPARAM wParam, LPARAM lParam);
   // Its accessible name and role (again after its pictures changed) and its focus mark.
-  void describeControl(const ControlState& state);
-  ControlState* findAnywhere(HWND control) const;
+  void describeControl(HWND control, const ControlDesign& design, Pictures pictures);
+  // The control of a window handle, once its window takes events; the window of a top level.
+  std::optional<Control> controlOf(HWND control) const;
   std::optional<Window> windowOf(HWND top) const;
 
   HINSTANCE instance_;
