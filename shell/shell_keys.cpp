@@ -73,17 +73,29 @@ void Shell::activate(const Control& control) {
   }
   // A pop-up that went with the press (a channel in the default browser, the exit question's
   // cancel, the logout) gives the focus back to the bar control that opened it. A channel that
-  // opened a browser window leaves the focus to that window.
+  // opened a browser window gives the focus to that window.
   if (isBrowserWindow(control.window) || control.window == Window::MainBar || control.window == Window::CountBadge ||
       ui_.isWindowVisible(control.window))
     return;
   if (isCategoryPanel(control.window)) {
     const ChannelEntry* channel = channelAt(control.window, control.index);
-    if (channel && channel->opens != Opens::DefaultBrowser) return;
+    const std::optional<Window> opened = !channel                                ? std::nullopt
+                                         : channel->opens == Opens::MediaWindow ? std::optional(Window::MediaWindow)
+                                         : channel->opens == Opens::LifeWindow  ? std::optional(Window::LifeWindow)
+                                         : channel->opens == Opens::WebWindow   ? std::optional(Window::WebWindow)
+                                                                                : std::nullopt;
+    // The keyboard goes with the channel to its window (where Esc closes it).
+    if (opened) {
+      ui_.focusControl({*opened, Role::Browser});
+      return;
+    }
   }
-  if (ui_.isWindowVisible(Window::MainBar))
-    if (const std::optional<Control> opener = openerOf(control.window, avatarShown()))
-      ui_.focusControl(*opener);
+  if (!ui_.isWindowVisible(Window::MainBar)) return;
+  const std::optional<Control> opener = openerOf(control.window, avatarShown());
+  if (!opener) return;
+  // The focus goes back to a bar the channel may have slid away.
+  if (bar().left != 0) ui_.moveWindow(Window::MainBar, {0, bar().top});
+  ui_.focusControl(*opener);
 }
 
 bool Shell::closeByKey(const Control& focused, bool signedIn) {

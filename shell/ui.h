@@ -51,7 +51,7 @@ class Ui {
   virtual void setTextColour(const Control& control, Colour colour) = 0;
   virtual void setPictures(const Control& control, Pictures pictures) = 0;
   // Gives the keyboard focus to a control (its window comes forward first when it is not the
-  // active one); nothing for a control that is not shown.
+  // active one); to its window when the control is not shown; nothing when the window is not.
   virtual void focusControl(const Control& control) = 0;
   // Redraws the window after its skin changed (the toolkit's "refresh skin").
   virtual void refreshSkin(Window window) = 0;

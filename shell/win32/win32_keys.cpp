@@ -53,11 +53,12 @@ bool Win32Ui::keyMessage(const MSG& msg) {
 }
 
 void Win32Ui::focusControl(const Control& control) {
-  HWND target = controlHwnd(control);
   HWND top = hwnd(control.window);
-  if (!target || !top || !IsWindowVisible(top) || !IsWindowVisible(target)) return;
+  if (!top || !IsWindowVisible(top)) return;
+  HWND target = controlHwnd(control);
   if (GetForegroundWindow() != top) SetForegroundWindow(top);
-  toolkit::focusByKeyboard(target);
+  if (target && IsWindowVisible(target)) toolkit::focusByKeyboard(target);
+  else SetFocus(top);  // a browser still loading: its window takes the keys
 }
 
 bool Win32Ui::setHotKey(const std::optional<HotKey>& key) { return registerBarHotKey(hwnd(Window::MainBar), key); }

@@ -170,6 +170,7 @@ TEST(ShellKeys, AChannelOpensAndClosesFromTheKeyboardAlone) {
   EXPECT_FALSE(rig.ui.visible(Window::MusicPanel));
   EXPECT_TRUE(rig.ui.visible(Window::MediaWindow));
   EXPECT_EQ(rig.shell.state().currentChannel, 2);
+  EXPECT_EQ(rig.ui.focused, (Control{Window::MediaWindow, Role::Browser})) << "the keyboard goes with the channel";
   // Esc in the browser window closes it as the user's close does (the fade, then the end).
   rig.shell.onKey({Window::MediaWindow, Role::Browser}, Key::Escape);
   EXPECT_FALSE(rig.ui.windowExists(Window::MediaWindow));
@@ -245,6 +246,12 @@ TEST(ShellKeys, AChannelForTheDefaultBrowserGivesTheFocusBackToItsCategoryButton
   EXPECT_EQ(rig.desktop.opened.size(), 1u);
   EXPECT_FALSE(rig.ui.visible(Window::ShoppingPanel));
   EXPECT_EQ(rig.ui.focused, bar(Role::ShoppingButton));
+  EXPECT_EQ(rig.ui.rect(Window::MainBar).left, 0) << "the bar the channel slid away comes back with the focus";
+  // Life channels give their window the keyboard too.
+  rig.shell.onKey(bar(Role::LifeButton), Key::Enter);
+  rig.shell.onKey({Window::LifePanel, Role::ChannelButton, 5}, Key::Enter);
+  EXPECT_TRUE(rig.ui.visible(Window::LifeWindow));
+  EXPECT_EQ(rig.ui.focused, (Control{Window::LifeWindow, Role::Browser}));
 }
 
 TEST(ShellKeys, ACountTakesEnterAsItsClick) {
