@@ -1004,6 +1004,11 @@ LRESULT Win32Ui::handle(Window window, HWND h, UINT message, WPARAM wParam, LPAR
     case WM_HOTKEY:
       if (shell && window == Window::MainBar && wParam == kHotKeyId) shell->onHotKey();
       return 0;
+    case WM_SETTINGCHANGE:
+    case WM_SYSCOLORCHANGE:
+      compose(window);  // a high-contrast theme may have come or gone
+      handled = false;
+      return 0;
     case WM_MOUSEMOVE:
       if (hidesOnLeave(window)) {
         TRACKMOUSEEVENT track{sizeof track, TME_LEAVE, h, 0};
