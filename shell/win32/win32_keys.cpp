@@ -45,7 +45,11 @@ std::optional<Window> Win32Ui::windowOf(HWND top) const {
 bool Win32Ui::keyMessage(const MSG& msg) {
   const std::optional<Key> key = keyOf(msg);
   if (!key || !shell_) return false;
-  if (const std::optional<Control> control = controlOf(msg.hwnd)) return shell_->onKey(*control, *key);
+  if (const std::optional<Control> control = controlOf(msg.hwnd)) {
+    // In a browser window the page has the keys, but for Esc and its back button's own.
+    if (isBrowserWindow(control->window) && *key != Key::Escape && control->role != Role::BackButton) return false;
+    return shell_->onKey(*control, *key);
+  }
   // A browser window (its frame or its page) closes on Esc.
   const std::optional<Window> top = windowOf(GetAncestor(msg.hwnd, GA_ROOT));
   if (top && isBrowserWindow(*top) && *key == Key::Escape) return shell_->onKey({*top, Role::Browser, 0}, *key);
