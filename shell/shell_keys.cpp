@@ -14,7 +14,7 @@ bool Shell::avatarShown() const { return ui_.controlRect(barControl(Role::Avatar
 
 void Shell::onHotKey() {
   if (ui_.isWindowVisible(Window::MainBar)) {
-    if (bar().left != 0) ui_.moveWindow(Window::MainBar, {0, bar().top});
+    if (bar().left != dockedAt(bar().top).x) ui_.moveWindow(Window::MainBar, dockedAt(bar().top));
   } else {
     ui_.showWindow(Window::MainBar, true);
     ui_.showWindow(Window::CountBadge, true);
@@ -94,7 +94,7 @@ void Shell::activate(const Control& control) {
   const std::optional<Control> opener = openerOf(control.window, avatarShown());
   if (!opener) return;
   // The focus goes back to a bar the channel may have slid away.
-  if (bar().left != 0) ui_.moveWindow(Window::MainBar, {0, bar().top});
+  if (bar().left != dockedAt(bar().top).x) ui_.moveWindow(Window::MainBar, dockedAt(bar().top));
   ui_.focusControl(*opener);
 }
 

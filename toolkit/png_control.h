@@ -98,6 +98,9 @@ class PngWindow {
   // 1 when the window is alive and the image is not null (the window is composed again).
   BOOL setBackgroundImage(GpImage* image) const;
   BOOL setBackgroundFromBytes(Bytes bytes) const;
+  // The window takes the image (decoded by the caller): it is disposed when replaced or when the
+  // window is destroyed. A null image or a dead window gives 0, and a given image is disposed.
+  BOOL adoptBackgroundImage(GpImage* image) const;
   // Moves the typed children into the layered mode and composes the window once.
   BOOL applyToChildren() const;
   // In screen coordinates.

@@ -12,7 +12,7 @@
 #include <memory>
 #include <string>
 
-#include "apps/tarn/artwork.h"
+#include "shell/win32/tarn_artwork.h"
 #include "platform/win32/window_base.h"
 #include "shell/gbk.h"
 #include "shell/shell.h"
