@@ -1065,13 +1065,13 @@ LRESULT Win32Ui::handle(Window window, HWND h, UINT message, WPARAM wParam, LPAR
   Shell* shell = ws.ready ? shell_ : nullptr;
   handled = true;
   if (message == WM_ACTIVATE) activationChanged(window, wParam, lParam);
+  // A high-contrast theme may have come or gone.
+  if (message == WM_SETTINGCHANGE || message == WM_SYSCOLORCHANGE) compose(window);
   switch (message) {
     case WM_HOTKEY:
       if (shell && window == Window::MainBar && wParam == kHotKeyId) shell->onHotKey();
       return 0;
-    case WM_SETTINGCHANGE:
     case WM_SYSCOLORCHANGE:
-      compose(window);  // a high-contrast theme may have come or gone
       handled = false;
       return 0;
     case WM_MOUSEMOVE:
