@@ -100,6 +100,8 @@ void Shell::onCreated() {
   ui_.showTrayIcon(gbk("Nimbo，让生活更精彩"));  // 12.
   ui_.navigate(Window::MainBar, config_.usagePingUrl);  // 13. the usage ping
   ui_.setTimer(Timer::DockTimer, kDockFirstTickMs);     // 14.
+  // The keyboard's way to the bar; a key another program holds leaves the bar without one.
+  ui_.setHotKey(parseHotKey(state_.hotKey));
   // 15. The record is discarded.
 }
 
@@ -108,6 +110,8 @@ void Shell::readConfig() {
   if (state_.autorun.empty()) state_.autorun = "0";
   state_.message = settings_.read(kConfigIni, "config", "message");
   if (state_.message.empty()) state_.message = "1";
+  state_.hotKey = settings_.read(kConfigIni, "config", "hotkey");
+  if (state_.hotKey.empty()) state_.hotKey = std::string(kDefaultHotKey);
 }
 
 void Shell::createPopups() {
@@ -249,13 +253,13 @@ void Shell::dockTick() {
   // move past its edge that hides it: right of the bar's column (where the pop-ups live) and over
   // none of them, they go as after a slow exit, and the bar slides out below. Straight up out of
   // the bar they stay, as they do for a slow pointer.
-  if (popupShown && !overPopup && cx > b.width) {
+  if (popupShown && !overPopup && cx > b.width && !state_.keyboardHold) {
     showOnly({}, kSelfHidingPopups);
     popupShown = false;
   }
   // Left of the work area (a taskbar, another monitor) is away from the bar too.
   const bool away = (cx > b.width && !popupShown) || cx < 0 || c.y < b.top || c.y > b.top + b.height;
-  if (away && b.left == work.left && state_.pinned == 0) {
+  if (away && b.left == work.left && state_.pinned == 0 && !state_.keyboardHold) {
     ui_.moveWindow(Window::MainBar, {work.left - b.width + 2, b.top});
     b = bar();
   }

@@ -15,6 +15,7 @@
 #include "platform/text.h"
 #include "platform/user_secret.h"
 #include "shell/channel_catalogue.h"
+#include "shell/keyboard.h"
 #include "shell/shell_types.h"
 #include "shell/ui.h"
 #include "shell/unread_counters.h"
@@ -58,6 +59,8 @@ struct ShellState {
   bool loginPageShown = false;  // WebWindow was opened for the login page and still shows it
   bool signInRunning = false;   // from an accepted hand-off (or the login button) to the end of its sign-in
   std::optional<Text> pendingToken, pendingSecret;  // a hand-off waiting for its posted message
+  Text hotKey;                // config.ini's "hotkey" as read ("Ctrl+Alt+N" when missing or empty)
+  bool keyboardHold = false;  // the keyboard works the bar: it does not slide out under the pointer
 };
 
 // Configuration the shell is given: the addresses it opens and shares.
@@ -114,6 +117,13 @@ class Shell {
   void onDisplayChanged();
   // An item of the program menu was chosen.
   void onMenuItem(MenuItem item);
+  // The keyboard (shell_keys.cpp). The global hot key: the bar comes out (from the tray too), stays
+  // out while the keyboard works it, and its music button takes the focus.
+  void onHotKey();
+  // A key for the control that has the keyboard focus; true when the shell used it.
+  bool onKey(const Control& focused, Key key);
+  // The keyboard went to a window that is not the bar's or its pop-ups': the bar docks again.
+  void onKeyboardLeft();
   // Ends the program: timers stopped, the client's tagged request cancelled, the windows
   // destroyed in their order (the program ends when MainBar is gone). Nothing is written.
   void exit();
@@ -180,6 +190,11 @@ class Shell {
   void autorunSwitch();
   void hideToTray();
   void askExit();
+  // The keyboard.
+  bool avatarShown() const;
+  bool moveTo(const std::optional<Control>& control);
+  void activate(const Control& control);
+  bool closeByKey(const Control& focused, bool signedIn);
 
   Ui& ui_;
   SettingsFiles& settings_;

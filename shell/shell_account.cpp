@@ -214,6 +214,7 @@ void Shell::hideToTray() {
                    Window::ProfileFrame, Window::ProfileCard, Window::CountBadge, Window::ExitConfirm})
     ui_.showWindow(w, false);
   ui_.setTimer(Timer::DockTimer, 0);
+  state_.keyboardHold = false;  // nothing of the bar is left to work
 }
 
 void Shell::askExit() {

@@ -13,6 +13,7 @@
 
 #include "platform/text.h"
 #include "shell/dock.h"
+#include "shell/keyboard.h"
 #include "shell/shell_types.h"
 
 namespace nimbo::shell {
@@ -50,6 +51,9 @@ class Ui {
   virtual Text text(const Control& control) const = 0;
   virtual void setTextColour(const Control& control, Colour colour) = 0;
   virtual void setPictures(const Control& control, Pictures pictures) = 0;
+  // Gives the keyboard focus to a control (its window comes forward first when it is not the
+  // active one); to its window when the control is not shown; nothing when the window is not.
+  virtual void focusControl(const Control& control) = 0;
   // Redraws the window after its skin changed (the toolkit's "refresh skin").
   virtual void refreshSkin(Window window) = 0;
 
@@ -64,6 +68,10 @@ class Ui {
   // Calls Shell::onLoginHandOffPosted from the message loop, once the browser event that is
   // running now has returned (a browser window must not be destroyed inside its own event).
   virtual void postLoginHandOff() = 0;
+
+  // The system-wide hot key that reaches Shell::onHotKey (nothing: none). False when the system
+  // refused it (another program holds it); the program runs on without one.
+  virtual bool setHotKey(const std::optional<HotKey>& key) = 0;
 
   // The notification-area icon, with MainBar's icon.
   virtual void showTrayIcon(const Text& toolTip) = 0;

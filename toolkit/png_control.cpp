@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "platform/codepage.h"
+#include "toolkit/focus_mark.h"
+#include "toolkit/high_contrast.h"
 #include "toolkit/image_loader.h"
 #include "toolkit/toolkit_logic.h"
 
@@ -758,13 +760,15 @@ BOOL composeLayeredWindow(HWND window, std::vector<std::uint32_t>* pushed) {
     if (!graphics) return FALSE;
     Gdiplus::GpGraphics* g = graphics.get();
     GdipSetTextRenderingHint(g, Gdiplus::TextRenderingHintAntiAlias);
-    if (auto* back = getPointer<GpImage>(window, kPropBackImage)) {
+    // High contrast: the system's colours instead of the pictures.
+    const bool plain = drawHighContrast(g, window, w, h);
+    if (auto* back = plain ? nullptr : getPointer<GpImage>(window, kPropBackImage)) {
       const SIZE size = ImageLoader::size(back);
       GdipDrawImageRectI(g, back, 0, 0, size.cx, size.cy);
     }
     POINT origin{0, 0};
     ClientToScreen(window, &origin);
-    for (HWND child = GetWindow(window, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
+    for (HWND child = GetWindow(window, GW_CHILD); child && !plain; child = GetWindow(child, GW_HWNDNEXT)) {
       const int type = controlType(child);
       // A hidden control is not part of the picture (the bar hides its login button this way).
       if (!type || (GetWindowLongPtrW(child, GWL_STYLE) & WS_VISIBLE) == 0) continue;
@@ -804,6 +808,7 @@ BOOL composeLayeredWindow(HWND window, std::vector<std::uint32_t>* pushed) {
                                   static_cast<float>(ch - 4));
       GdipDrawString(g, text.c_str(), static_cast<INT>(text.size()), font.get(), &layout, format.get(), brush.get());
     }
+    drawFocusMarks(g, window);
   }
   detail::pushLayered(window, raw, nullptr, pushed);
   CaretRecord& record = caret();

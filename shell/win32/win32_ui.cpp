@@ -15,6 +15,8 @@
 #include "platform/win32/wide_text.h"
 #include "platform/win32/window_base.h"
 #include "shell/win32/browser_host.h"
+#include "shell/win32/control_names.h"
+#include "shell/win32/hot_key.h"
 #include "shell/win32/ping.h"
 #include "shell/win32/single_instance.h"
 #include "shell/win32/win32_monitors.h"
@@ -47,32 +49,6 @@ constexpr UINT kBadgeOverBarMessage = WM_APP + 3;
 constexpr UINT kTrayId = 1;
 constexpr int kFirstControlId = 1000;
 constexpr UINT_PTR kPingTimerId = 100;  // apart from the shell's timers (1..5)
-
-std::wstring fromUtf8(std::string_view utf8) {
-  const std::u16string w = codepage::utf8ToUtf16(utf8);
-  return std::wstring(w.begin(), w.end());
-}
-
-// The short caption and tool tip of a button with a picture set: its name for the tool tip and
-// for accessibility tools (the pictures carry no text the system can read).
-std::wstring captionFor(const ControlDesign& design, Pictures pictures) {
-  switch (design.control.role) {
-    case Role::PlayStopButton: return pictures == Pictures::Playing ? L"||" : L">";
-    case Role::PinButton: return pictures == Pictures::Pinned ? fromUtf8("[钉]") : fromUtf8(design.caption);
-    case Role::AutorunSwitch:
-    case Role::NoticeSwitch:
-      return fromUtf8(design.caption) + (pictures == Pictures::On ? fromUtf8(":开") : pictures == Pictures::Off ? fromUtf8(":关") : L"");
-    default: return fromUtf8(design.caption);
-  }
-}
-
-std::wstring toolTipFor(const ControlDesign& design, Pictures pictures) {
-  switch (design.control.role) {
-    case Role::PlayStopButton: return fromUtf8(pictures == Pictures::Playing ? "停止" : "播放");
-    case Role::PinButton: return fromUtf8(pictures == Pictures::Pinned ? "取消固定" : "固定工具条");
-    default: return fromUtf8(design.toolTip);
-  }
-}
 
 // The first installed face of these that holds Chinese: the texts are Chinese, and a face
 // without the glyphs shows boxes (Wine has no font linking to fill them in).
@@ -511,6 +487,16 @@ Win32Ui::ControlState* Win32Ui::findByHwnd(Window window, HWND h) const {
   return nullptr;
 }
 
+std::optional<Control> Win32Ui::controlOf(HWND h) const {
+  if (!h) return std::nullopt;
+  for (int i = 0; i < kWindowCount; ++i) {
+    const WindowState& ws = *windows_[static_cast<std::size_t>(i)];
+    if (!ws.alive || !ws.ready) continue;
+    if (ControlState* c = findByHwnd(static_cast<Window>(i), h)) return c->design.control;
+  }
+  return std::nullopt;
+}
+
 bool Win32Ui::makeWindow(Window window, const Rect& place, std::optional<Window> owner) {
   WindowState& ws = *windows_[static_cast<std::size_t>(window)];
   ws.controls.clear();
@@ -702,6 +688,7 @@ void Win32Ui::createControls(Window window) {
                    FALSE);
       if (design.kind != ControlKind::Browser)
         SetWindowSubclass(state->hwnd, &controlSubclass, 0, reinterpret_cast<DWORD_PTR>(state.get()));
+      describeControl(state->hwnd, state->design, state->pictures);
     }
     ws.controls.push_back(std::move(state));
   }
@@ -1061,6 +1048,7 @@ void Win32Ui::setPictures(const Control& control, Pictures pictures) {
   if (!c || !c->hwnd) return;
   c->pictures = pictures;
   if (c->design.kind == ControlKind::Button) SetWindowTextW(c->hwnd, captionFor(c->design, pictures).c_str());
+  describeControl(c->hwnd, c->design, pictures);
   if (c->skin == ControlState::Skin::Button) {
     const PictureIds ids = pictureIds(control, pictures);
     if (ids.normal && (ids.normal != c->shownPictures.normal || ids.hover != c->shownPictures.hover)) {
@@ -1125,16 +1113,19 @@ void Win32Ui::pingNow() {
 
 bool Win32Ui::preTranslateMessage(MSG* msg) {
   if (!msg || msg->message < WM_KEYFIRST || msg->message > WM_KEYLAST || !msg->hwnd) return false;
-  // The exit question never takes the focus: it answers the keys that reach the bar the user has
-  // just clicked (or the question itself), Enter as its confirm button, Esc as its cancel.
+  // The exit question answers the keys that reach the bar the user has just clicked (or the
+  // question itself), Enter as its confirm button, Esc as its cancel; its own buttons, reached
+  // by the keyboard, answer for themselves.
+  const bool onExitButton = findByHwnd(Window::ExitConfirm, msg->hwnd) != nullptr;
   if (msg->message == WM_KEYDOWN && (msg->wParam == VK_RETURN || msg->wParam == VK_ESCAPE) && shell_ &&
-      isWindowVisible(Window::ExitConfirm)) {
+      !onExitButton && isWindowVisible(Window::ExitConfirm)) {
     const HWND root = GetAncestor(msg->hwnd, GA_ROOT);
     if (root == hwnd(Window::MainBar) || root == hwnd(Window::ExitConfirm)) {
       shell_->onClick({Window::ExitConfirm, msg->wParam == VK_RETURN ? Role::ConfirmButton : Role::CancelButton, 0});
       return true;
     }
   }
+  if (keyMessage(*msg)) return true;
   for (Window w : {Window::MediaWindow, Window::LifeWindow, Window::WebWindow}) {
     ControlState* c = find({w, Role::Browser, 0});
     if (c && c->box && c->hwnd && c->box->host.created() && IsChild(c->hwnd, msg->hwnd))
@@ -1190,7 +1181,16 @@ LRESULT Win32Ui::handle(Window window, HWND h, UINT message, WPARAM wParam, LPAR
   WindowState& ws = *windows_[static_cast<std::size_t>(window)];
   Shell* shell = ws.ready ? shell_ : nullptr;
   handled = true;
+  if (message == WM_ACTIVATE) activationChanged(window, wParam, lParam);
+  // A high-contrast theme may have come or gone.
+  if (message == WM_SETTINGCHANGE || message == WM_SYSCOLORCHANGE) compose(window);
   switch (message) {
+    case WM_HOTKEY:
+      if (shell && window == Window::MainBar && wParam == kHotKeyId) shell->onHotKey();
+      return 0;
+    case WM_SYSCOLORCHANGE:
+      handled = false;
+      return 0;
     case WM_MOUSEMOVE:
       if (hidesOnLeave(window)) {
         TRACKMOUSEEVENT track{sizeof track, TME_LEAVE, h, 0};

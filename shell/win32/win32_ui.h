@@ -120,6 +120,9 @@ class Win32Ui final : public Ui {
   void showAvatar(const std::optional<Bytes>& picture) override;
   // Pops the program menu up at the cursor and hands the chosen item to the shell.
   void showProgramMenu();
+  // The keyboard (win32_keys.cpp): the focus with the toolkit's mark, the hot key on MainBar.
+  void focusControl(const Control& control) override;
+  bool setHotKey(const std::optional<HotKey>& key) override;
 
   struct ControlState;
   struct WindowState;
@@ -156,6 +159,15 @@ class Win32Ui final : public Ui {
   std::optional<Control> badgeRowAt(POINT screen) const;
   void addTrayIcon();
   void pingNow();
+  // The keyboard and accessibility tools (win32_keys.cpp). keyMessage: a key for one of the
+  // shell's controls or browser windows, true when the shell used it.
+  bool keyMessage(const MSG& msg);
+  void activationChanged(Window window, WPARAM wParam, LPARAM lParam);
+  // Its accessible name and role (again after its pictures changed) and its focus mark.
+  void describeControl(HWND control, const ControlDesign& design, Pictures pictures);
+  // The control of a window handle, once its window takes events; the window of a top level.
+  std::optional<Control> controlOf(HWND control) const;
+  std::optional<Window> windowOf(HWND top) const;
 
   // DPI (win32_ui_dpi.cpp). The shell works in the layouts' 96-DPI units throughout, screen
   // places included; the front scales what it places and unscales what the system reports, each

@@ -191,6 +191,19 @@ class FakeUi : public Ui {
   void setTextColour(const Control& c, Colour colour) override { control(c).colour = colour; }
   void setPictures(const Control& c, Pictures p) override { control(c).pictures = p; }
   void refreshSkin(Window w) override { log.push_back("refresh " + name(w)); }
+  void focusControl(const Control& c) override {
+    focused = c;
+    log.push_back("focus " + name(c.window) + "." + std::to_string(static_cast<int>(c.role)) + "." +
+                  std::to_string(c.index));
+  }
+  // Kept apart from the log: the start-up sequence's order is told without it.
+  bool setHotKey(const std::optional<HotKey>& key) override {
+    hotKeys.push_back(key);
+    return hotKeyFree;
+  }
+  std::optional<Control> focused;          // the control given the keyboard focus last
+  std::vector<std::optional<HotKey>> hotKeys;  // every hot key asked for
+  bool hotKeyFree = true;                  // false: another program holds it
   void setTimer(Timer t, int ms) override {
     timers[t] = {ms, now + ms};
     log.push_back("timer " + std::to_string(static_cast<int>(t)) + " " + std::to_string(ms));

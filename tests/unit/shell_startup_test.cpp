@@ -42,9 +42,10 @@ TEST(ShellStartUp, RunsItsStepsInOrder) {
     last = at;
   }
   // config.ini is read before the update check starts.
-  ASSERT_EQ(rig.settings.reads.size(), 2u);
+  ASSERT_EQ(rig.settings.reads.size(), 3u);
   EXPECT_EQ(rig.settings.reads[0], "config.ini/config/autorun");
   EXPECT_EQ(rig.settings.reads[1], "config.ini/config/message");
+  EXPECT_EQ(rig.settings.reads[2], "config.ini/config/hotkey");
   EXPECT_EQ(rig.desktop.updateChecks, 1);
   EXPECT_TRUE(rig.settings.writes.empty()) << "nothing is written at start-up";
   // One ping, no login: user.ini is not even read.
