@@ -59,11 +59,20 @@ HICON makeBadgedIcon(HICON base, const std::wstring& badge, int size) {
 
   // The lozenge: the lower 5/8 of the height, as wide as the text needs, at the right edge.
   const int height = std::max(7, size * 5 / 8);
-  HFONT font = CreateFontW(-(height - 1), 0, 0, 0, FW_BOLD, FALSE, FALSE, FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS,
-                           CLIP_DEFAULT_PRECIS, NONANTIALIASED_QUALITY, DEFAULT_PITCH | FF_SWISS, L"Tahoma");
-  HGDIOBJ oldFont = font ? SelectObject(dc, font) : nullptr;
+  // The largest font whose text fits the icon's width ("99+" takes a smaller one than "5").
+  HFONT font = nullptr;
+  HGDIOBJ oldFont = GetCurrentObject(dc, OBJ_FONT);
   SIZE text{};
-  GetTextExtentPoint32W(dc, badge.c_str(), static_cast<int>(badge.size()), &text);
+  for (int px = height - 1; px >= 5; --px) {
+    HFONT next = CreateFontW(-px, 0, 0, 0, FW_BOLD, FALSE, FALSE, FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS,
+                             CLIP_DEFAULT_PRECIS, NONANTIALIASED_QUALITY, DEFAULT_PITCH | FF_SWISS, L"Tahoma");
+    if (!next) break;
+    SelectObject(dc, next);
+    if (font) DeleteObject(font);  // no longer selected
+    font = next;
+    GetTextExtentPoint32W(dc, badge.c_str(), static_cast<int>(badge.size()), &text);
+    if (text.cx + 2 <= size) break;
+  }
   const int width = std::clamp(static_cast<int>(text.cx) + 3, height, size);
   const RECT lozenge{size - width, size - height, size, size};
   HBRUSH fill = CreateSolidBrush(kBadgeFill);

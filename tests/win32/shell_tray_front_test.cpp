@@ -43,10 +43,15 @@ struct Shot {
   }
 };
 
+// The icons' area: the client area of the tray window, drawn afresh (Wine's tray paints a new
+// picture over the old one without erasing what the new one leaves transparent).
 std::optional<Shot> shootTray() {
   HWND tray = trayWindow();
   RECT rc{};
-  if (!tray || !IsWindowVisible(tray) || !GetWindowRect(tray, &rc)) return std::nullopt;
+  if (!tray || !IsWindowVisible(tray) || !GetClientRect(tray, &rc)) return std::nullopt;
+  MapWindowPoints(tray, nullptr, reinterpret_cast<POINT*>(&rc), 2);
+  RedrawWindow(tray, nullptr, nullptr, RDW_ERASE | RDW_INVALIDATE | RDW_ALLCHILDREN);
+  pump(250);
   Shot shot;
   shot.width = rc.right - rc.left;
   shot.height = rc.bottom - rc.top;
@@ -146,13 +151,16 @@ TEST_F(TrayFront, DoNotDisturbFromTheTrayMenuKeepsTheStripAwayAndIsRemembered) {
   ASSERT_TRUE(pumpUntil(3000, [&] { return shell_->state().doNotDisturb; }));
   EXPECT_EQ(ini_->read(kConfigIni, "config", "do_not_disturb"), "1");
   HWND strip = ui_->hwnd(Window::ToastWindow);
-  ASSERT_TRUE(pumpUntil(5000, [&] { return !IsWindowVisible(strip); }));  // the greeting is over
+  // The start-up greeting comes and goes first.
+  pumpUntil(3000, [&] { return IsWindowVisible(strip) != FALSE; });
+  ASSERT_TRUE(pumpUntil(5000, [&] { return !IsWindowVisible(strip); }));
 
   control("counts", "{\"followers\": 0, \"comments\": 0}");
   signIn();
   control("counts", "{\"comments\": 5}");
   bool shown = false;
   ASSERT_TRUE(pumpUntil(15000, [&] {
+    if (!shown && IsWindowVisible(strip)) ADD_FAILURE() << "strip: " << labelText({Window::ToastWindow, Role::ToastText, 0});
     shown = shown || IsWindowVisible(strip);
     return labelText({Window::CountBadge, Role::CountLabel, 2}) == "5";
   })) << "the counters keep counting";
