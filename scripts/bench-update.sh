@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # The updater's download against curl, in one run, from devserver on 127.0.0.1: throughput ratio
-# (updater / curl) and the updater's peak memory at 10 MB and 200 MB. Prints figures; fails only
-# when a download fails or comes out different.
+# (updater / curl) and the updater's peak memory at 10 MB and 200 MB. Prints figures (the FIGURE
+# lines last, for bench/run.sh); fails only when a download fails or comes out different. Each
+# size is fetched five times by each, in turn, and the best of each counts: the machine is shared,
+# and a slow moment should not decide the ratio.
 source "$(dirname "$0")/common.sh"
 trap nimbo_cleanup EXIT
 
@@ -18,11 +20,11 @@ nimbo_wine_start
 cp "$NIMBO_BUILD/win/bin/update_download_bench.exe" "$bench_dir/out/"
 
 printf '%-7s | %9s %9s | %9s %9s | %6s | %s\n' size "curl s" "curl MB/s" "ours s" "ours MB/s" ratio "our peak memory"
-declare -A peak
+declare -A peak ratio
 for mb in 10 200; do
   url="$NIMBO_DEVSERVER/update/file$mb.bin"
   best_curl=999999 best_ours=999999
-  for rep in 1 2 3; do
+  for rep in 1 2 3 4 5; do
     t0=$(date +%s.%N)
     curl -s -o "$bench_dir/out/curl$mb.bin" "$url"
     t=$(awk -v a="$t0" -v b="$(date +%s.%N)" 'BEGIN { print b - a }')
@@ -35,6 +37,10 @@ for mb in 10 200; do
   cmp -s "$bench_dir/out/ours$mb.bin" "$bench_dir/www/update/file$mb.bin" || { echo "the updater's copy differs" >&2; exit 1; }
   awk -v mb="$mb" -v c="$best_curl" -v o="$best_ours" -v m="${peak[$mb]}" 'BEGIN {
     printf "%4d MB | %9.3f %9.1f | %9.3f %9.1f | %5.2fx | %.1f MB\n", mb, c, mb / c, o, mb / o, c / o, m / 1e6 }'
+  ratio[$mb]=$(awk -v c="$best_curl" -v o="$best_ours" 'BEGIN { printf "%.3f", c / o }')
 done
-awk -v a="${peak[10]}" -v b="${peak[200]}" 'BEGIN {
-  printf "peak memory at 200 MB minus at 10 MB: %.2f MB (goal: within 1 MB)\nthroughput goal: ratio at least 0.9\n", (b - a) / 1e6 }'
+delta=$(awk -v a="${peak[10]}" -v b="${peak[200]}" 'BEGIN { printf "%.2f", (b - a) / 1e6 }')
+printf 'peak memory at 200 MB minus at 10 MB: %s MB (goal: within 1 MB)\nthroughput goal: ratio at least 0.9\n' "$delta"
+echo "FIGURE update_10mb_ratio ${ratio[10]}"
+echo "FIGURE update_200mb_ratio ${ratio[200]}"
+echo "FIGURE update_peak_delta_mb $delta"

@@ -5,6 +5,7 @@
 #include "platform/product_server.h"
 #include "platform/web_address.h"
 #include "shell/account_rules.h"
+#include "shell/dock.h"
 #include "shell/gbk.h"
 #include "shell/layout.h"
 #include "shell/main_bar_layout.h"
@@ -83,7 +84,12 @@ void Shell::onCreated() {
   ui_.setTextColour(barControl(Role::ChannelLabel), kWhite);
   ui_.setTextColour(barControl(Role::BottomLabel), kWhite);
   ui_.refreshSkin(Window::MainBar);  // 8.
-  ui_.moveWindow(Window::MainBar, {kMainBarStartLeft, kMainBarDesignerTop + 15});  // 9.
+  // 9. On the bar's monitor, below the top of its work area (a taskbar at the top pushes it down).
+  const Monitor monitor = barMonitor();
+  const Rect start = keptInside({monitor.work.left + kMainBarStartLeft, monitor.work.top + kMainBarStartTop,
+                                 b.width, b.height}, monitor.work);
+  ui_.moveWindow(Window::MainBar, {start.left, start.top});
+  state_.dockWork = monitor.work;
   // The bar shows as soon as it is at its place, so it is on the screen while the rest of the
   // sequence makes the pop-ups.
   ui_.showWindow(Window::MainBar, true);
@@ -124,19 +130,27 @@ void Shell::createPopups() {
 
 void Shell::placePopup(Window window) {
   const Rect b = bar();
-  const int right = b.left + b.width;
+  const Rect work = barMonitor().work;
+  // Beside the bar as it stands docked, also when it is slid out while the pop-up is placed.
+  const int right = work.left + b.width;
+  const WindowDesign& design = windowDesign(window);
+  Point at;
   switch (window) {
-    case Window::MusicPanel: ui_.moveWindow(window, {right, b.top + 40}); break;
-    case Window::VideoPanel: ui_.moveWindow(window, {right, b.top + 95}); break;
-    case Window::ShoppingPanel: ui_.moveWindow(window, {right, b.top + 150}); break;
-    case Window::LifePanel: ui_.moveWindow(window, {right, b.top + 205}); break;
+    case Window::MusicPanel: at = {right, b.top + 40}; break;
+    case Window::VideoPanel: at = {right, b.top + 95}; break;
+    case Window::ShoppingPanel: at = {right, b.top + 150}; break;
+    case Window::LifePanel: at = {right, b.top + 205}; break;
     case Window::ProfileFrame:
-    case Window::ProfileCard: ui_.moveWindow(window, {right, b.top + 20}); break;
-    case Window::ExitConfirm: ui_.moveWindow(window, {right, b.top + 10}); break;
-    case Window::SettingsWindow: ui_.moveWindow(window, {right, b.top + b.height - kSettingsHeight}); break;
-    case Window::ToastWindow: ui_.moveWindow(window, kToastPlace); break;
-    default: break;
+    case Window::ProfileCard: at = {right, b.top + 20}; break;
+    case Window::ExitConfirm: at = {right, b.top + 10}; break;
+    case Window::SettingsWindow: at = {right, b.top + b.height - kSettingsHeight}; break;
+    // Its designer place, taken from the corner of the bar's work area.
+    case Window::ToastWindow: at = {work.left + kToastPlace.x, work.top + kToastPlace.y}; break;
+    default: return;
   }
+  // A short work area (a low screen, a tall taskbar) must not cut a pop-up off.
+  const Rect place = keptInside({at.x, at.y, design.width, design.height}, work);
+  ui_.moveWindow(window, {place.left, place.top});
 }
 
 void Shell::skinPanel(Window panel) {
@@ -229,6 +243,10 @@ void Shell::onTimer(Timer timer) {
 void Shell::dockTick() {
   const Point c = ui_.cursorPos();
   Rect b = bar();
+  // Measured from the left edge of the bar's work area, where the bar docks.
+  const Rect work = barMonitor().work;
+  state_.dockWork = work;
+  const int cx = c.x - work.left;
   bool popupShown = false;
   bool overPopup = false;
   for (Window w : kSelfHidingPopups) {
@@ -241,18 +259,19 @@ void Shell::dockTick() {
   // move past its edge that hides it: right of the bar's column (where the pop-ups live) and over
   // none of them, they go as after a slow exit, and the bar slides out below. Straight up out of
   // the bar they stay, as they do for a slow pointer.
-  if (popupShown && !overPopup && c.x > b.width) {
+  if (popupShown && !overPopup && cx > b.width) {
     showOnly({}, kSelfHidingPopups);
     popupShown = false;
   }
-  const bool away = (c.x > b.width && !popupShown) || c.y < b.top || c.y > b.top + b.height;
-  if (away && b.left == 0 && state_.pinned == 0) {
-    ui_.moveWindow(Window::MainBar, {-b.width + 2, b.top});
+  // Left of the work area (a taskbar, another monitor) is away from the bar too.
+  const bool away = (cx > b.width && !popupShown) || cx < 0 || c.y < b.top || c.y > b.top + b.height;
+  if (away && b.left == work.left && state_.pinned == 0) {
+    ui_.moveWindow(Window::MainBar, {work.left - b.width + 2, b.top});
     b = bar();
   }
-  if (c.x <= 2 && b.top <= c.y && c.y <= b.top + b.height && b.left != 0) {
+  if (onHotEdge(c, work) && b.top <= c.y && c.y <= b.top + b.height && b.left != work.left) {
     ui_.showWindow(Window::MainBar, false);
-    ui_.moveWindow(Window::MainBar, {0, b.top});
+    ui_.moveWindow(Window::MainBar, {work.left, b.top});
     ui_.showWindow(Window::MainBar, true);
   }
   ui_.setTimer(Timer::DockTimer, kDockTickMs);
@@ -260,7 +279,7 @@ void Shell::dockTick() {
 
 void Shell::slideOut(int visiblePixels) {
   const Rect b = bar();
-  ui_.moveWindow(Window::MainBar, {-b.width + visiblePixels, b.top});
+  ui_.moveWindow(Window::MainBar, {barMonitor().work.left - b.width + visiblePixels, b.top});
 }
 
 void Shell::showOnly(std::initializer_list<Window> show, std::initializer_list<Window> hide) {
@@ -445,8 +464,7 @@ void Shell::prepareBrowserWindow(Window window, const Text& caption, int width, 
   if (media) ui_.setText(barControl(Role::ChannelLabel), caption);
   ui_.setWindowTitle(window, caption);
   ui_.sizeWindow(window, width, height);
-  const Point screen = ui_.screenSize();
-  ui_.moveWindow(window, {(screen.x - width) / 2, (screen.y - height) / 2});
+  ui_.moveWindow(window, centredIn(barMonitor().work, width, height));
   Rect browser = ui_.controlRect({window, Role::Browser});
   browser.width = width - 10;
   browser.height = height - (media ? 35 : 20);
@@ -506,7 +524,7 @@ void Shell::openInBrowserWindow(Window window, const ChannelEntry& channel) {
   const Text caption = gbk(channel.caption);
   const Text url = channelUrl(channel);
   if (channel.share != ShareKind::None) setShare(channel.share, caption);
-  const int width = channel.width == kNinetyPercentOfScreen ? ui_.screenSize().x * 9 / 10 : channel.width;
+  const int width = channel.width == kNinetyPercentOfScreen ? barMonitor().work.width * 9 / 10 : channel.width;
   if (window == Window::MediaWindow) {
     state_.lastMediaUrl = url;
     prepareBrowserWindow(window, caption, width, channel.height, false, true);

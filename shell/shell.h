@@ -53,6 +53,7 @@ struct ShellState {
   unsigned session = 0;
   Bytes avatar;                            // the account corner
   Text lastMediaUrl;
+  Rect dockWork;  // the work area the bar was last docked against
   Text lastLifeLink;  // the last status text LifeWindow's browser reported
   Text lastWebLink;   // ... and WebWindow's
   bool loginPageShown = false;  // WebWindow was opened for the login page and still shows it
@@ -111,6 +112,10 @@ class Shell {
   void onBrowserDocumentComplete(Window window);
   // The tray icon was clicked with the left button.
   void onTrayClick();
+  // Monitors came or went, the resolution changed, or a taskbar moved: the bar docks again at
+  // the left edge of its monitor's work area (the primary monitor's when its own is gone), and
+  // its pop-ups follow it.
+  void onDisplayChanged();
   // An item of the program menu was chosen.
   void onMenuItem(MenuItem item);
   // Ends the program: timers stopped, the client's tagged request cancelled, the windows
@@ -154,6 +159,10 @@ class Shell {
   void playStop();
   void togglePin();
   Rect bar() const;
+  // The monitor the bar is on; the primary one when the bar is on none (shell_dock.cpp).
+  Monitor barMonitor() const;
+  // The bar's place at the left edge of its monitor's work area, at `top`.
+  Point dockedAt(int top) const;
 
   // The account corner (shell_account.cpp).
   void loginPressed();

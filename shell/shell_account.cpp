@@ -63,7 +63,7 @@ void Shell::onLoginHandOffPosted() {
   if (ui_.windowExists(Window::WebWindow)) ui_.destroyWindow(Window::WebWindow);
   state_.loginPageShown = false;
   ui_.setTimer(Timer::DockTimer, 5000);
-  ui_.moveWindow(Window::MainBar, {0, bar().top});
+  ui_.moveWindow(Window::MainBar, dockedAt(bar().top));
 }
 
 void Shell::stopSpinner() {
@@ -86,9 +86,9 @@ void Shell::signInFailed(const Text& message, bool forgetStoredSignIn) {
 void Shell::signIn() {
   state_.signInRunning = true;
   // 2. The bar stays out while the user waits.
-  ui_.moveWindow(Window::MainBar, {0, bar().top});
+  ui_.moveWindow(Window::MainBar, dockedAt(bar().top));
   state_.pinned = 1;
-  ui_.showSpinner({11, bar().top + 32, 40, 40});  // 3. centred on the login button
+  ui_.showSpinner({bar().left + 11, bar().top + 32, 40, 40});  // 3. centred on the login button
   const weibo::AppCredentials app = weibo::appCredentials(settings_.read(kConfigIni, weibo::kAppSettingsSection,
                                                                          weibo::kAppKeySetting),
                                                           settings_.read(kConfigIni, weibo::kAppSettingsSection,
@@ -194,7 +194,7 @@ void Shell::statusTick() {
 
 void Shell::onTrayClick() {
   if (ui_.isWindowVisible(Window::MainBar)) {
-    ui_.moveWindow(Window::MainBar, {0, bar().top});
+    ui_.moveWindow(Window::MainBar, dockedAt(bar().top));
   } else {
     ui_.showWindow(Window::MainBar, true);
     ui_.showWindow(Window::CountBadge, true);

@@ -1,5 +1,5 @@
 // The seams through which the shell core acts: the user interface (windows and controls by
-// role, timers, browser controls, tray, cursor, screen), the two settings files, and the
+// role, timers, browser controls, tray, cursor, monitors), the two settings files, and the
 // desktop services (open a URL in the default browser, start the update check).
 //
 // All calls come from the user-interface thread. Texts are GBK (code page 936); URLs are texts
@@ -12,6 +12,7 @@
 #include <string_view>
 
 #include "platform/text.h"
+#include "shell/dock.h"
 #include "shell/shell_types.h"
 
 namespace nimbo::shell {
@@ -81,7 +82,11 @@ class Ui {
   virtual void showAvatar(const std::optional<Bytes>& picture) = 0;
 
   virtual Point cursorPos() const = 0;
-  virtual Point screenSize() const = 0;  // x = width, y = height
+  // The monitor that holds `point`, with its work area; nothing when no monitor holds it (the
+  // monitor it was on has gone). The primary monitor is the one at 0, 0. The front tells
+  // Shell::onDisplayChanged when monitors or work areas change.
+  virtual std::optional<Monitor> monitorAt(Point point) const = 0;
+  virtual Monitor primaryMonitor() const = 0;
 };
 
 // config.ini and user.ini in the program's run directory: section/key/value texts. A missing

@@ -17,6 +17,7 @@
 #include "shell/win32/browser_host.h"
 #include "shell/win32/ping.h"
 #include "shell/win32/single_instance.h"
+#include "shell/win32/win32_monitors.h"
 #include "toolkit/image_loader.h"
 #include "toolkit/picture.h"
 #include "toolkit/png_control.h"
@@ -1020,7 +1021,6 @@ Point Win32Ui::cursorPos() const {
   return {p.x, p.y};
 }
 
-Point Win32Ui::screenSize() const { return {GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)}; }
 
 // ---- messages ----
 
@@ -1174,6 +1174,13 @@ LRESULT Win32Ui::handle(Window window, HWND h, UINT message, WPARAM wParam, LPAR
     case kTrayMessage:
       if (LOWORD(lParam) == WM_LBUTTONUP && shell) shell->onTrayClick();
       if (LOWORD(lParam) == WM_RBUTTONUP && shell) showProgramMenu();
+      return 0;
+    case WM_DISPLAYCHANGE:
+    case WM_SETTINGCHANGE:
+      // Monitors, resolution or a taskbar changed: the bar docks again. Every top-level window
+      // hears these; the bar answers for all of the shell.
+      if (shell && window == Window::MainBar && dockingChanged(message, wParam)) shell->onDisplayChanged();
+      handled = false;
       return 0;
     case kLoginHandOffMessage:
       if (shell && window == Window::MainBar) shell->onLoginHandOffPosted();

@@ -101,7 +101,9 @@ class Win32Ui final : public Ui {
   // What the tray icon was last given as its tool tip.
   const std::wstring& trayToolTip() const { return trayTip_; }
   Point cursorPos() const override;
-  Point screenSize() const override;
+  // The monitors through MonitorFromPoint and GetMonitorInfo (win32_monitors.cpp).
+  std::optional<Monitor> monitorAt(Point point) const override;
+  Monitor primaryMonitor() const override;
   // The account corner's pictures and the program menu (win32_account.cpp).
   void showSpinner(const Rect& screenPlace) override;
   void stopSpinner() override;

@@ -47,6 +47,9 @@ class FakeUi : public Ui {
   std::map<std::tuple<Window, Role, int>, FakeControl> controls;
   Point cursor{500, 500};
   Point screen{1024, 768};
+  // The desktop's monitors, the primary one first; none given: one monitor of `screen`'s size
+  // whose work area is all of it.
+  std::vector<Monitor> monitors;
   Text trayToolTip;
   int trayIcons = 0;
   std::vector<std::pair<Window, Text>> navigations;
@@ -230,7 +233,19 @@ class FakeUi : public Ui {
     log.push_back("tray status " + badge);
   }
   Point cursorPos() const override { return cursor; }
-  Point screenSize() const override { return screen; }
+  std::vector<Monitor> desktop() const {
+    if (!monitors.empty()) return monitors;
+    const Rect whole{0, 0, screen.x, screen.y};
+    return {{whole, whole}};
+  }
+  std::optional<Monitor> monitorAt(Point p) const override {
+    for (const Monitor& m : desktop())
+      if (m.area.left <= p.x && p.x < m.area.left + m.area.width && m.area.top <= p.y &&
+          p.y < m.area.top + m.area.height)
+        return m;
+    return std::nullopt;
+  }
+  Monitor primaryMonitor() const override { return desktop().front(); }
   void showSpinner(const Rect& place) override {
     spinner = place;
     log.push_back("spinner " + std::to_string(place.left) + "," + std::to_string(place.top));

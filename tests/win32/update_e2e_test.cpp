@@ -11,10 +11,12 @@
 #include <regex>
 
 #include "tests/win32/update_e2e_support.h"
+#include "updater/win32/download_exchange.h"
 
 namespace {
 
 using namespace nimbo::test;
+using nimbo::updater::win32::kDownloadReadSize;
 
 // White text pixels on the screen where the updater's window shows its percentage: the left of
 // its badge, which the background keeps plain there (no white in the picture itself).
@@ -46,9 +48,14 @@ TEST(UpdateEndToEnd, TarnStartsTheUpdaterWhichResumesSwapsAndRestarts) {
   const std::string oldTarn = folder.read("tarn.exe");
   const std::string userIni = folder.read("user.ini");
 
+  // Two resets, each in the middle of a read, the second a few reads after the first.
+  constexpr std::uint64_t kRead = kDownloadReadSize;
+  const std::uint64_t drops[2] = {kRead + kRead / 2, 3 * kRead + kRead / 3};
+  ASSERT_GT(published.size(), drops[1] + kRead) << "the published file is too small to be cut twice";
   control("POST", server + "/_control/reset");
   control("POST", server + "/_control/faults",
-          R"([{"path": "/update/tarn.exe", "drop_at_fraction": 0.3}, {"path": "/update/tarn.exe", "drop_at_fraction": 0.5}])");
+          "[{\"path\": \"/update/tarn.exe\", \"drop_at_offset\": " + std::to_string(drops[0]) +
+              "}, {\"path\": \"/update/tarn.exe\", \"drop_at_offset\": " + std::to_string(drops[1]) + "}]");
 
   HANDLE tarn = folder.start("tarn.exe", {{"NIMBO_SERVER_ROOT", server}});
   ASSERT_TRUE(tarn);
@@ -83,14 +90,13 @@ TEST(UpdateEndToEnd, TarnStartsTheUpdaterWhichResumesSwapsAndRestarts) {
   std::sort(offsets.begin(), offsets.end());
   offsets.erase(std::unique(offsets.begin(), offsets.end()), offsets.end());
   ASSERT_EQ(offsets.size(), 2u) << log.substr(0, 2000);
-  // A resumed attempt starts where the file on disk ends. The server resets the connection at 30 %
-  // and at 50 %; a reset can overtake bytes still on their way, so the file may end a little
-  // before each drop, never after it.
-  const double size = static_cast<double>(published.size());
-  EXPECT_GT(offsets[0], 0u);
-  EXPECT_LE(offsets[0] / size, 0.3 + 0.001);
-  EXPECT_GT(offsets[1], offsets[0]);
-  EXPECT_LE(offsets[1] / size, 0.5 + 0.001);
+  // A resumed attempt starts where the file on disk ends. The read that a reset broke hands on
+  // nothing, so the file may end up to one read before each drop, never after it.
+  for (int i = 0; i < 2; ++i) {
+    SCOPED_TRACE("drop at " + std::to_string(drops[i]));
+    EXPECT_LE(offsets[i], drops[i]);
+    EXPECT_GE(offsets[i] + kRead, drops[i]);
+  }
   EXPECT_TRUE(oldTarn != published);
 }
 

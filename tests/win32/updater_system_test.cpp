@@ -27,6 +27,7 @@
 #include "shell/win32/win32_ui.h"
 #include "tests/win32/devserver_client.h"
 #include "updater/http_answer.h"
+#include "updater/win32/download_exchange.h"
 #include "updater/win32/win32_updater_system.h"
 
 namespace {
@@ -38,6 +39,7 @@ using nimbo::updater::parseContentLength;
 using nimbo::updater::parseContentRange;
 using nimbo::updater::Sha256;
 using nimbo::updater::Signature;
+using nimbo::updater::win32::kDownloadReadSize;
 using nimbo::updater::win32::PublicKey;
 using nimbo::updater::win32::UniqueFile;
 using nimbo::updater::win32::UniqueKernelHandle;
@@ -320,17 +322,27 @@ TEST_F(UpdaterSystemDownload, OffsetAtOrPastTheEndIs416AndARefusedAnswerEndsTheE
   }
 }
 
-// A connection that breaks mid-body never passes for a whole body, and every byte sent before the
-// break arrives (reads take what has come, so a reset does not swallow a half-filled buffer).
-TEST_F(UpdaterSystemDownload, DroppedConnectionDeliversTheBytesBeforeTheDrop) {
-  constexpr std::size_t kSize = 100000;
+// A connection that breaks mid-body never passes for a whole body, and what it hands on is the
+// file's own bytes from the offset, ending no later than the break and at most one read before
+// it: the read that fails keeps what it gathered, so the resumed attempt fetches that again.
+TEST_F(UpdaterSystemDownload, DroppedConnectionLosesAtMostTheReadThatFailed) {
+  constexpr std::size_t kRead = kDownloadReadSize;
+  constexpr std::size_t kSize = 3 * kRead + 12345;
   const std::string file = pattern(kSize);
   struct Row {
     std::uint64_t offset;
     std::size_t dropAfter;
     bool reset;  // TCP reset, else a plain close
   };
-  const Row rows[] = {{0, 30000, true}, {0, 30000, false}, {0, 0, true}, {40000, 20000, true}, {40000, 20000, false}};
+  const Row rows[] = {
+      {0, 2 * kRead + kRead / 2, true},  // in the middle of the third read
+      {0, 2 * kRead + kRead / 2, false},
+      {0, 2 * kRead, true},  // right after a read filled up
+      {0, kRead - 1, true},  // one byte short of the first read
+      {0, 0, true},
+      {40000, kRead + 20000, true},
+      {40000, kRead + 20000, false},
+  };
   for (const Row& row : rows) {
     const std::string name = publish(file);
     SCOPED_TRACE("offset " + std::to_string(row.offset) + ", drop after " + std::to_string(row.dropAfter) +
@@ -339,7 +351,10 @@ TEST_F(UpdaterSystemDownload, DroppedConnectionDeliversTheBytesBeforeTheDrop) {
     const Received r = download(name, row.offset);
     ASSERT_EQ(r.answers.size(), 1u);
     EXPECT_EQ(parseContentLength(r.answers[0].contentLength.value_or("")), kSize - row.offset);
-    EXPECT_TRUE(r.body == file.substr(row.offset, row.dropAfter)) << "got " << r.body.size() << " bytes";
+    EXPECT_LE(r.body.size(), row.dropAfter);
+    EXPECT_LE(row.dropAfter - std::min(r.body.size(), row.dropAfter), kRead) << "more than one read lost";
+    EXPECT_TRUE(r.body == file.substr(row.offset, r.body.size())) << "the bytes handed on are not the file's";
+    EXPECT_LE(r.largestPiece, 10240u);
     EXPECT_TRUE(r.end == DownloadEnd::Broken || (r.end == DownloadEnd::Complete && r.body.size() < kSize - row.offset))
         << endName(r.end);
     std::printf("[ wine     ] drop after %zu bytes (%s): %s with %zu bytes\n", row.dropAfter,
@@ -350,7 +365,9 @@ TEST_F(UpdaterSystemDownload, DroppedConnectionDeliversTheBytesBeforeTheDrop) {
 // A stop from another thread ends an exchange that waits on the server, before or after the
 // status line; a stop already requested sends nothing.
 TEST_F(UpdaterSystemDownload, StopEndsABlockedExchangeWithinMoments) {
-  const std::string file = pattern(50000);
+  const std::string file = pattern(2 * kDownloadReadSize + 50000);
+  const std::string kStallAfterOneRead =
+      "\"drop_after_bytes\": " + std::to_string(kDownloadReadSize + 5000) + ", \"stall\": true";
   struct Row {
     const char* what;
     const char* fault;
@@ -359,7 +376,8 @@ TEST_F(UpdaterSystemDownload, StopEndsABlockedExchangeWithinMoments) {
     std::size_t bytes;
   };
   const Row rows[] = {
-      {"body stalls after 5000 bytes", "\"drop_after_bytes\": 5000, \"stall\": true", 700, DownloadEnd::Broken, 5000},
+      // The first read is handed on whole while the second waits for bytes that never come.
+      {"body stalls a little into the second read", kStallAfterOneRead.c_str(), 700, DownloadEnd::Broken, kDownloadReadSize},
       {"body stalls at once", "\"stall\": true", 700, DownloadEnd::Broken, 0},
       {"no status line for 30 s", "\"delay_seconds\": 30", 700, DownloadEnd::NoAnswer, 0},
       {"stopped before the call", "\"delay_seconds\": 30", -1, DownloadEnd::NoAnswer, 0},
@@ -383,6 +401,7 @@ TEST_F(UpdaterSystemDownload, StopEndsABlockedExchangeWithinMoments) {
     stopper.join();
     EXPECT_EQ(r.end, row.end) << endName(r.end);
     EXPECT_EQ(r.body.size(), row.bytes);
+    EXPECT_TRUE(r.body == file.substr(0, r.body.size()));
     if (row.stopAfterMs >= 0) {
       EXPECT_LT(ended - stoppedAt, 2000u) << "ended " << ended - stoppedAt << " ms after the stop";
     } else {

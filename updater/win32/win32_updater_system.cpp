@@ -3,20 +3,17 @@
 #include <bcrypt.h>
 #include <tlhelp32.h>
 #include <winver.h>
-#include <wininet.h>
 
 #include <algorithm>
-#include <atomic>
 #include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "platform/codepage.h"
 #include "platform/files.h"
-#include "platform/win32/unique_internet.h"
 #include "platform/win32/wide_text.h"
 #include "updater/http_answer.h"
+#include "updater/win32/download_exchange.h"
 #include "updater/win32/update_messages.h"
 
 #ifndef BCRYPT_SUCCESS
@@ -41,75 +38,15 @@ void destroyKey(BCRYPT_KEY_HANDLE handle) noexcept { BCryptDestroyKey(handle); }
 using AlgorithmTraits = NullableHandleTraits<BCRYPT_ALG_HANDLE, &closeAlgorithm>;
 using HashTraits = NullableHandleTraits<BCRYPT_HASH_HANDLE, &destroyHash>;
 using KeyTraits = NullableHandleTraits<BCRYPT_KEY_HANDLE, &destroyKey>;
-using nimbo::win32::UniqueInternet;
 
-constexpr DWORD kPieceSize = 10240;
-// One read takes whatever has arrived, up to this much, and hands it on in pieces of at most
-// kPieceSize: memory stays bounded either way, but every read call costs (about 0.1 ms each under
-// Wine), and 10240-byte reads alone held a local download to a tenth of curl's speed.
-constexpr DWORD kReadSize = 65536;
 constexpr std::size_t kMaxFetchSize = 1u << 20;
 constexpr DWORD kEndProcessWaitMs = 5000;
 // A manifest is a few hundred bytes: a minute is ample, and a trickling server cannot hold the
 // check (nor the bar's own check at start) for longer.
 constexpr std::uint64_t kFetchTimeoutMs = 60000;
 constexpr DWORD kWindowPollMs = 100;
-// Without these a server that accepts and then says nothing keeps a read blocked for as long as
-// the system's default allows; with them an attempt fails and the retry policy takes over.
-constexpr DWORD kConnectTimeoutMs = 30000;
-constexpr DWORD kReceiveTimeoutMs = 60000;
-constexpr DWORD kCacheFlags = INTERNET_FLAG_RELOAD | INTERNET_FLAG_NO_CACHE_WRITE | INTERNET_FLAG_PRAGMA_NOCACHE;
 
 bool signalled(HANDLE event) { return event != nullptr && WaitForSingleObject(event, 0) == WAIT_OBJECT_0; }
-
-// The system's configured access; automatic proxy discovery only when it says a proxy is in use.
-HINTERNET openSession() {
-  const std::wstring agent = L"Agent" + std::to_wstring(GetTickCount64());
-  DWORD state = 0;
-  InternetGetConnectedState(&state, 0);
-  const DWORD access =
-      (state & INTERNET_CONNECTION_PROXY) != 0 ? INTERNET_OPEN_TYPE_PRECONFIG : INTERNET_OPEN_TYPE_PRECONFIG_WITH_NO_AUTOPROXY;
-  HINTERNET session = InternetOpenW(agent.c_str(), access, nullptr, nullptr, 0);
-  if (session != nullptr) {
-    DWORD connect = kConnectTimeoutMs;
-    DWORD receive = kReceiveTimeoutMs;
-    InternetSetOptionW(session, INTERNET_OPTION_CONNECT_TIMEOUT, &connect, sizeof connect);
-    InternetSetOptionW(session, INTERNET_OPTION_RECEIVE_TIMEOUT, &receive, sizeof receive);
-  }
-  return session;
-}
-
-std::optional<std::wstring> queryText(HINTERNET request, DWORD what) {
-  std::wstring value(64, L'\0');
-  for (int tries = 0; tries < 2; ++tries) {
-    DWORD bytes = static_cast<DWORD>(value.size() * sizeof(wchar_t));
-    if (HttpQueryInfoW(request, what, value.data(), &bytes, nullptr)) {
-      value.resize(bytes / sizeof(wchar_t));
-      return value;
-    }
-    if (GetLastError() != ERROR_INSUFFICIENT_BUFFER) return std::nullopt;
-    value.resize(bytes / sizeof(wchar_t) + 1);
-  }
-  return std::nullopt;
-}
-
-// Header values are ASCII; anything else cannot be a number the rules accept anyway.
-std::string narrowAscii(std::wstring_view text) {
-  std::string out;
-  for (wchar_t c : text) out += c > 0 && c < 0x80 ? static_cast<char>(c) : '?';
-  return out;
-}
-
-Answer readAnswer(HINTERNET request) {
-  Answer answer;
-  if (auto status = queryText(request, HTTP_QUERY_STATUS_CODE)) {
-    const std::string text = narrowAscii(*status);
-    answer.status = static_cast<int>(parseContentLength(text).value_or(0) % 1000);
-  }
-  if (auto length = queryText(request, HTTP_QUERY_CONTENT_LENGTH)) answer.contentLength = narrowAscii(*length);
-  if (auto range = queryText(request, HTTP_QUERY_CONTENT_RANGE)) answer.contentRange = narrowAscii(*range);
-  return answer;
-}
 
 std::wstring downloadHeaders(std::uint64_t offset) {
   std::wstring headers =
@@ -120,123 +57,6 @@ std::wstring downloadHeaders(std::uint64_t offset) {
   if (offset > 0) headers += L"\r\nRange:bytes=" + std::to_wstring(offset) + L"-";
   return headers;
 }
-
-
-// One exchange, run on a thread of its own one step at a time (the status, then each piece) while
-// the caller waits for the step or for the stop event, whichever comes first. WinINet has no way
-// to end a blocked call that works everywhere and is safe: closing a handle from another thread
-// does on Windows, but races with the call that uses it, and under Wine the call goes on until
-// its time-out anyway. So on a stop the caller leaves; the reading thread finishes its call on
-// state it shares, sees it is abandoned, closes its handles and ends. The body passes through one
-// buffer, whatever its size.
-class Exchange {
- public:
-  // NoAnswer when the stop came before the status (or the thread could not start), Broken after;
-  // TimedOut once `timeoutMs` have passed, whatever the server was doing.
-  static DownloadEnd run(HANDLE stop, std::wstring url, std::wstring headers, std::uint64_t timeoutMs,
-                         const std::function<bool(const Answer&)>& onAnswer,
-                         const std::function<bool(std::string_view)>& onPiece) {
-    if (signalled(stop)) return DownloadEnd::NoAnswer;
-    auto shared = std::make_shared<Shared>();
-    shared->url = std::move(url);
-    shared->headers = std::move(headers);
-    shared->wake.reset(CreateEventW(nullptr, FALSE, FALSE, nullptr));
-    shared->done.reset(CreateEventW(nullptr, FALSE, FALSE, nullptr));
-    if (!shared->wake || !shared->done) return DownloadEnd::NoAnswer;
-    try {
-      std::thread(&Exchange::readingThread, shared).detach();
-    } catch (...) {
-      return DownloadEnd::NoAnswer;
-    }
-    Exchange exchange(shared);  // from here on the reading thread is let go of on every way out
-    const ULONGLONG deadline = GetTickCount64() + timeoutMs;
-
-    if (const Step step = exchange.waitStep(stop, deadline); step != Step::Done || !shared->opened)
-      return step == Step::TimedOut ? DownloadEnd::TimedOut : DownloadEnd::NoAnswer;
-    if (!onAnswer(shared->answer)) return DownloadEnd::Refused;
-    for (;;) {
-      SetEvent(shared->wake.get());
-      if (const Step step = exchange.waitStep(stop, deadline); step != Step::Done || !shared->readOk)
-        return step == Step::TimedOut ? DownloadEnd::TimedOut : DownloadEnd::Broken;
-      if (shared->got == 0) return DownloadEnd::Complete;
-      for (DWORD at = 0; at < shared->got; at += kPieceSize)
-        if (!onPiece(std::string_view(shared->buffer + at, std::min(kPieceSize, shared->got - at)))) return DownloadEnd::Broken;
-    }
-  }
-
- private:
-  struct Shared {
-    std::wstring url;
-    std::wstring headers;
-    UniqueKernelHandle wake;  // the caller wants the next piece
-    UniqueKernelHandle done;  // the step is done; its results below may be read
-    std::atomic<bool> abandoned{false};
-    bool opened = false;
-    Answer answer;
-    bool readOk = false;
-    DWORD got = 0;
-    char buffer[kReadSize];
-  };
-
-  explicit Exchange(std::shared_ptr<Shared> shared) : shared_(std::move(shared)) {}
-  // The reading thread alone opens, uses and closes its Internet handles. Closed from here, a
-  // handle could be inside that thread's call, or its value handed out again to another thread
-  // before that thread's next call used it; so the caller only lets go, and the thread ends after
-  // its current call, which the time-outs on its handles bound.
-  ~Exchange() {
-    shared_->abandoned = true;
-    SetEvent(shared_->wake.get());
-  }
-  Exchange(const Exchange&) = delete;
-  Exchange& operator=(const Exchange&) = delete;
-
-  enum class Step { Done, Stopped, TimedOut };
-  Step waitStep(HANDLE stop, ULONGLONG deadline) {
-    const HANDLE events[2] = {shared_->done.get(), stop};
-    const ULONGLONG now = GetTickCount64();
-    const DWORD wait = now >= deadline ? 0 : static_cast<DWORD>(std::min<ULONGLONG>(deadline - now, INFINITE - 1));
-    switch (WaitForMultipleObjects(stop != nullptr ? 2 : 1, events, FALSE, wait)) {
-      case WAIT_OBJECT_0: return Step::Done;
-      case WAIT_TIMEOUT: return Step::TimedOut;
-      default: return Step::Stopped;
-    }
-  }
-
-  static void readingThread(std::shared_ptr<Shared> shared) noexcept {
-    const UniqueInternet session(openSession());
-    UniqueInternet owned;
-    if (session && !shared->abandoned) {
-      const wchar_t* headers = shared->headers.empty() ? nullptr : shared->headers.c_str();
-      owned.reset(InternetOpenUrlW(session.get(), shared->url.c_str(), headers,
-                                   static_cast<DWORD>(shared->headers.size()), kCacheFlags, 0));
-    }
-    const HINTERNET request = owned.get();
-    if (request != nullptr) {
-      // Wine takes the receive time-out for the body's reads from the request only.
-      nimbo::win32::setInternetTimeouts(request, kReceiveTimeoutMs);
-      shared->answer = readAnswer(request);
-      shared->opened = true;
-    }
-    SetEvent(shared->done.get());
-    if (request == nullptr) return;
-    for (;;) {
-      WaitForSingleObject(shared->wake.get(), INFINITE);
-      if (shared->abandoned) return;
-      // Only what has arrived: a read of a whole buffer waits until it is full, and a read that
-      // then fails (a reset line) loses everything it had gathered.
-      DWORD available = 0;
-      shared->got = 0;
-      shared->readOk = InternetQueryDataAvailable(request, &available, 0, 0) != FALSE;
-      if (shared->readOk && available > 0)
-        shared->readOk = InternetReadFile(request, shared->buffer, std::min(available, kReadSize), &shared->got) != FALSE;
-      const bool last = !shared->readOk || shared->got == 0;
-      SetEvent(shared->done.get());
-      if (last) return;
-    }
-  }
-
-  std::shared_ptr<Shared> shared_;
-};
 
 // SHA-256 of bytes read through `file` from its start; the size read comes back in `size`.
 std::optional<Sha256> hashFile(HANDLE file, std::uint64_t& size) {
@@ -361,8 +181,11 @@ std::uint64_t Win32UpdaterSystem::nowMs() { return GetTickCount64(); }
 Bytes Win32UpdaterSystem::fetch(const std::string& url) {
   Bytes body;
   std::optional<std::uint64_t> announced;
-  const DownloadEnd end = Exchange::run(
-      stop_, nimbo::win32::wideFromGbk(url), {}, kFetchTimeoutMs,
+  // A manifest is small enough that reads of what has arrived cost nothing, and the main program,
+  // which fetches it too and runs on for days, then gets its reading thread back from a trickling
+  // server at the next byte instead of when a whole read has filled.
+  const DownloadEnd end = runExchange(
+      stop_, nimbo::win32::wideFromGbk(url), {}, Reads::Arrived, kFetchTimeoutMs,
       [&](const Answer& answer) {
         if (answer.contentLength) announced = parseContentLength(*answer.contentLength);
         return answer.status == 200 && announced.value_or(0) <= kMaxFetchSize;
@@ -380,7 +203,8 @@ Bytes Win32UpdaterSystem::fetch(const std::string& url) {
 DownloadEnd Win32UpdaterSystem::download(const std::string& url, std::uint64_t offset, std::uint64_t timeoutMs,
                                          const std::function<bool(const Answer&)>& onAnswer,
                                          const std::function<bool(std::string_view)>& onPiece) {
-  return Exchange::run(stop_, nimbo::win32::wideFromGbk(url), downloadHeaders(offset), timeoutMs, onAnswer, onPiece);
+  return runExchange(stop_, nimbo::win32::wideFromGbk(url), downloadHeaders(offset), Reads::Whole, timeoutMs, onAnswer,
+                     onPiece);
 }
 
 std::optional<Bytes> Win32UpdaterSystem::readFile(const std::string& name) {
@@ -618,7 +442,8 @@ void Win32UpdaterSystem::setMessage(Message message) {
 }
 
 void Win32UpdaterSystem::setProgress(int percent) {
-  if (window_ != nullptr) PostMessageW(window_, kMsgProgress, static_cast<WPARAM>(static_cast<INT_PTR>(percent)), 0);
+  if (window_ == nullptr || percent == postedPercent_) return;
+  if (PostMessageW(window_, kMsgProgress, static_cast<WPARAM>(static_cast<INT_PTR>(percent)), 0)) postedPercent_ = percent;
 }
 
 }  // namespace nimbo::updater::win32

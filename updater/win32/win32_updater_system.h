@@ -9,7 +9,7 @@
 // return and turns `stopRequested` true. Each exchange reads on a short-lived thread of its own
 // while the caller waits for a piece or the stop; the callbacks run on the caller's thread. On a
 // stop the caller leaves at once; the reading thread, which alone opens, uses and closes its
-// internet handles, ends when its current call does (at the latest at the 60 s receive time-out),
+// internet handles, ends when its current call does (download_exchange.h says when that is),
 // touching nothing but state it shares with nobody else.
 //
 // Ownership: the caller owns the stop event and the window and keeps both alive as long as this
@@ -66,7 +66,9 @@ class Win32UpdaterSystem final : public UpdaterSystem {
   Bytes fetch(const std::string& url) override;
   // Complete on a read of no data, which WinINet also gives when the server closes early: the
   // caller compares what arrived with the length it expects. A stop gives NoAnswer before the
-  // status and Broken after it, never Complete; the time running out gives TimedOut.
+  // status and Broken after it, never Complete; the time running out gives TimedOut. The body
+  // comes in reads of kDownloadReadSize (download_exchange.h): what a failed read had gathered
+  // is never handed on, so a resumed attempt fetches at most that much again.
   DownloadEnd download(const std::string& url, std::uint64_t offset, std::uint64_t timeoutMs,
                        const std::function<bool(const Answer&)>& onAnswer,
                        const std::function<bool(std::string_view)>& onPiece) override;
@@ -119,6 +121,9 @@ class Win32UpdaterSystem final : public UpdaterSystem {
   UniqueFile verified_;
   UniqueKernelHandle started_;  // the process startProgram made last
   UniqueKernelHandle claim_;    // the updater's mutex
+  // What the window was last told: a piece that leaves the whole percentage as it was posts
+  // nothing, so a fast line does not flood the window with messages.
+  int postedPercent_ = -2;
 };
 
 }  // namespace nimbo::updater::win32
