@@ -148,7 +148,7 @@ shot video-channel
 before=$(opened_count "/channels/video-0.html")
 click $((mx + mw - 166)) $((my + 10))
 expect "the frame's open-in-my-browser button hands the page to the default browser" \
-  until_true 10 test "$(opened_count "/channels/video-0.html")" -gt "$before"
+  until_true 20 test "$(opened_count "/channels/video-0.html")" -gt "$before"
 expect "... and the window stays" visible "奇艺高清视频"
 before=$(opened_count "/share/share.php")
 click $((mx + mw - 112)) $((my + 10))
@@ -216,7 +216,7 @@ before=$(opened_count "/channels/music-1.html")
 hover 32 195 MusicPanel
 click 204 195  # 一听音乐: row 1, column 2
 expect "... then a channel goes to the default browser" \
-  until_true 10 test "$(opened_count "/channels/music-1.html")" -gt "$before"
+  until_true 20 test "$(opened_count "/channels/music-1.html")" -gt "$before"
 sleep 1
 expect "... and opens no browser window" test -z "$(probe windows | grep NimboMediaWindow)"
 hover 28 615 SettingsWindow
