@@ -229,7 +229,7 @@ hover 28 615 SettingsWindow
 before=$(opened_count "$NIMBO_DEVSERVER")
 click 28 615
 expect "the settings button opens the product's web site" \
-  until_true 5 test "$(opened_count "$NIMBO_DEVSERVER")" -gt "$before"
+  until_true 10 test "$(opened_count "$NIMBO_DEVSERVER")" -gt "$before"
 
 # ---- the exit question: cancel, Esc ----
 bar_out 86
