@@ -215,6 +215,7 @@ expect "the channels-in-my-browser switch writes open_in_browser=1" \
 before=$(opened_count "/channels/music-1.html")
 hover 32 195 MusicPanel
 click 204 195  # 一听音乐: row 1, column 2
+away
 expect "... then a channel goes to the default browser" \
   until_true 20 test "$(opened_count "/channels/music-1.html")" -gt "$before"
 sleep 1
