@@ -5,8 +5,13 @@ Run with Debian's python3 (python3-pil) and the WenQuanYi Micro Hei font install
 (scripts/artwork.sh installs both):  /usr/bin/python3 scripts/artwork.py
 
 Output, all committed so that building needs neither Python nor the font:
-  apps/tarn/art/*.png|gif|ico, apps/tarn/artwork.rc, apps/tarn/artwork.h
-  apps/update/art/*.png, apps/update/artwork.rc, apps/update/artwork.h
+  apps/tarn/art/**/*.png|gif, apps/tarn/art/nimbo.ico, apps/tarn/artwork.rc, shell/win32/tarn_artwork.h
+  apps/update/art/**/*.png, apps/update/artwork.rc, updater/win32/update_artwork.h
+The ids live beside the fronts that show the pictures, so those never reach up into apps/.
+Every picture is drawn in one set per display scale (SCALES): 96 DPI in art/, the others in
+art/125, art/150 and art/200, each drawn at that size rather than stretched, so a scaled screen
+gets sharp edges and text. Set k's copy of a picture has the id of the 96-DPI one plus
+k * SET_STRIDE (toolkit/artwork_set.h picks the set for a window's DPI).
 The pictures are drawn at four times their size and scaled down, so edges are smooth. The
 output is the same for the same Pillow and font versions.
 """
@@ -19,6 +24,11 @@ from PIL import Image, ImageDraw, ImageFilter, ImageFont
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 FONT_PATHS = ["/usr/share/fonts/truetype/wqy/wqy-microhei.ttc"]
 SS = 4  # supersampling factor
+# The display scales that get a set of their own (percent of 96 DPI), in set order, and the id
+# distance between two sets; toolkit/artwork_set.h holds the same two facts.
+SCALES = [100, 125, 150, 200]
+SET_STRIDE = 1000
+SCALE = 1.0  # the scale of the set being drawn
 
 # One palette for the whole product: a deep night-blue body, one cyan accent (the frame's
 # default skin colour), white text and one colour per channel category.
@@ -45,65 +55,73 @@ def font(px):
     sys.exit("artwork.py: the WenQuanYi Micro Hei font is missing (apt-get install fonts-wqy-microhei)")
 
 
+def scaled(length):
+    """A 96-DPI length in the set being drawn, halves rounded up: the rule by which the programs
+    size their windows and controls (toolkit/dpi_scale.h), so a picture fills its control."""
+    return math.floor(length * SCALE + 0.5)
+
+
 class Canvas:
-    """An RGBA picture drawn at SS times its size; coordinates are given at the final size."""
+    """An RGBA picture drawn at SS times its size at the set's scale; coordinates are given at
+    the 96-DPI size, which the final picture has times SCALE."""
 
     def __init__(self, w, h, fill=(0, 0, 0, 0)):
-        self.w, self.h = w, h
-        self.img = Image.new("RGBA", (w * SS, h * SS), fill)
+        self.k = SS * SCALE
+        self.w, self.h = scaled(w), scaled(h)
+        self.img = Image.new("RGBA", (self.w * SS, self.h * SS), fill)
         self.d = ImageDraw.Draw(self.img)
 
     def s(self, *v):
-        return [round(x * SS) for x in v]
+        return [round(x * self.k) for x in v]
 
     def rect(self, x0, y0, x1, y1, fill=None, outline=None, width=1, radius=0):
         box = self.s(x0, y0, x1, y1)
         if radius:
-            self.d.rounded_rectangle(box, radius * SS, fill=fill, outline=outline, width=round(width * SS))
+            self.d.rounded_rectangle(box, radius * self.k, fill=fill, outline=outline, width=round(width * self.k))
         else:
-            self.d.rectangle(box, fill=fill, outline=outline, width=round(width * SS))
+            self.d.rectangle(box, fill=fill, outline=outline, width=round(width * self.k))
 
     def ellipse(self, x0, y0, x1, y1, fill=None, outline=None, width=1):
-        self.d.ellipse(self.s(x0, y0, x1, y1), fill=fill, outline=outline, width=round(width * SS))
+        self.d.ellipse(self.s(x0, y0, x1, y1), fill=fill, outline=outline, width=round(width * self.k))
 
     def line(self, points, fill, width=1):
-        self.d.line([tuple(self.s(*p)) for p in points], fill=fill, width=round(width * SS), joint="curve")
+        self.d.line([tuple(self.s(*p)) for p in points], fill=fill, width=round(width * self.k), joint="curve")
 
     def polygon(self, points, fill):
         self.d.polygon([tuple(self.s(*p)) for p in points], fill=fill)
 
     def arc(self, box, start, end, fill, width=1):
-        self.d.arc(self.s(*box), start, end, fill=fill, width=round(width * SS))
+        self.d.arc(self.s(*box), start, end, fill=fill, width=round(width * self.k))
 
     def text(self, x, y, s, px, fill=WHITE, anchor="mm", bold=False):
-        f = font(round(px * SS))
+        f = font(round(px * self.k))
         xy = tuple(self.s(x, y))
         if bold:
-            self.d.text(xy, s, font=f, fill=fill, anchor=anchor, stroke_width=max(1, SS // 3), stroke_fill=fill)
+            self.d.text(xy, s, font=f, fill=fill, anchor=anchor, stroke_width=max(1, round(self.k / 3)), stroke_fill=fill)
         else:
             self.d.text(xy, s, font=f, fill=fill, anchor=anchor)
 
     def vgradient(self, x0, y0, x1, y1, top, bottom, radius=0):
         """A vertical gradient from `top` to `bottom` (RGBA) inside the box."""
-        w, h = round((x1 - x0) * SS), round((y1 - y0) * SS)
+        w, h = round((x1 - x0) * self.k), round((y1 - y0) * self.k)
         grad = Image.new("RGBA", (1, max(h, 1)))
         for y in range(max(h, 1)):
             t = y / max(h - 1, 1)
             grad.putpixel((0, y), tuple(round(top[i] + (bottom[i] - top[i]) * t) for i in range(4)))
         grad = grad.resize((max(w, 1), max(h, 1)))
         mask = Image.new("L", grad.size, 0)
-        ImageDraw.Draw(mask).rounded_rectangle([0, 0, w - 1, h - 1], radius * SS, fill=255)
+        ImageDraw.Draw(mask).rounded_rectangle([0, 0, w - 1, h - 1], radius * self.k, fill=255)
         layer = Image.new("RGBA", self.img.size, (0, 0, 0, 0))
-        layer.paste(grad, (round(x0 * SS), round(y0 * SS)), mask)
+        layer.paste(grad, (round(x0 * self.k), round(y0 * self.k)), mask)
         self.img.alpha_composite(layer)
 
     def shadow(self, x0, y0, x1, y1, radius, blur=2, alpha=110):
         layer = Image.new("RGBA", self.img.size, (0, 0, 0, 0))
-        ImageDraw.Draw(layer).rounded_rectangle(self.s(x0, y0, x1, y1), radius * SS, fill=(0, 0, 0, alpha))
-        self.img.alpha_composite(layer.filter(ImageFilter.GaussianBlur(blur * SS)))
+        ImageDraw.Draw(layer).rounded_rectangle(self.s(x0, y0, x1, y1), radius * self.k, fill=(0, 0, 0, alpha))
+        self.img.alpha_composite(layer.filter(ImageFilter.GaussianBlur(blur * self.k)))
 
     def paste(self, other, x, y):
-        self.img.alpha_composite(other.img, (round(x * SS), round(y * SS)))
+        self.img.alpha_composite(other.img, (round(x * self.k), round(y * self.k)))
 
     def final(self):
         return self.img.resize((self.w, self.h), Image.LANCZOS)
@@ -542,16 +560,29 @@ def build():
     return tarn, update
 
 
-def write_program(program, pictures, first_id, icon):
+def set_folder(index):
+    """The folder of a set under art/: the 96-DPI set at the top, the others by their percent."""
+    return "" if index == 0 else str(SCALES[index])
+
+
+def write_program(program, sets, first_id, icon, header_path):
+    """sets: one build() list per entry of SCALES, the same pictures in the same order."""
     folder = os.path.join(ROOT, "apps", program)
     art = os.path.join(folder, "art")
     os.makedirs(art, exist_ok=True)
-    for old in os.listdir(art):
-        os.remove(os.path.join(art, old))
+    for base, dirs, files in os.walk(art, topdown=False):
+        for old in files:
+            os.remove(os.path.join(base, old))
+        for old in dirs:
+            os.rmdir(os.path.join(base, old))
     header = [f"// Resource identifiers of {program}.exe's pictures (RCDATA). Generated by scripts/artwork.py:",
-              "// change the script, not this file.", "#pragma once", ""]
+              "// change the script, not this file.", "#pragma once", "",
+              f"// Each picture comes in {len(SCALES)} sets, drawn at {', '.join(f'{p} %' for p in SCALES)} of its "
+              "96-DPI size;",
+              "// set k's copy has the id below + k * IDR_ARTWORK_SET_STRIDE (toolkit/artwork_set.h picks the set).",
+              f"#define IDR_ARTWORK_SET_STRIDE {SET_STRIDE}", ""]
     rc = [f"// {program}.exe's pictures. Generated by scripts/artwork.py: change the script, not this file.",
-          '#include "artwork.h"', ""]
+          f'#include "../../{header_path}"', ""]
     if icon:
         header.append("// The program's icon (also the frame's default title icon).")
         header.append("#define IDI_NIMBO 128")
@@ -559,29 +590,49 @@ def write_program(program, pictures, first_id, icon):
         sizes = [(16, 16), (24, 24), (32, 32), (48, 48)]
         images = [app_icon(s[0]) for s in sizes]
         images[-1].save(os.path.join(art, "nimbo.ico"), sizes=sizes, append_images=images[:-1])
-    for number, (symbol, name, picture) in enumerate(pictures):
-        if symbol == "CHANNEL_MUSIC_1":
-            header.append("// Channel buttons, per category in panel order (row by row), each as the pair normal, hover:")
-            header.append("// IDR_CHANNEL_<CATEGORY>_1 + 2 * i is channel i + 1's normal picture, + 1 its hover picture.")
-        header.append(f"#define IDR_{symbol} {first_id + number}")
-        rc.append(f'IDR_{symbol} RCDATA "art/{name}"')
-        path = os.path.join(art, name)
-        if isinstance(picture, tuple):
-            save_gif(picture[1], path, 80)
-        else:
-            picture.save(path, optimize=True)
-    with open(os.path.join(folder, "artwork.h"), "w", encoding="utf-8") as f:
+    for index, pictures in enumerate(sets):
+        sub = set_folder(index)
+        os.makedirs(os.path.join(art, sub), exist_ok=True)
+        if index:
+            rc.append("")
+            rc.append(f"// The set drawn at {SCALES[index]} %.")
+        for number, (symbol, name, picture) in enumerate(pictures):
+            rel = f"art/{sub}/{name}" if sub else f"art/{name}"
+            if index == 0:
+                if symbol == "CHANNEL_MUSIC_1":
+                    header.append("// Channel buttons, per category in panel order (row by row), each as the pair normal, "
+                                  "hover:")
+                    header.append("// IDR_CHANNEL_<CATEGORY>_1 + 2 * i is channel i + 1's normal picture, + 1 its hover "
+                                  "picture.")
+                header.append(f"#define IDR_{symbol} {first_id + number}")
+                rc.append(f'IDR_{symbol} RCDATA "{rel}"')
+            else:
+                rc.append(f'{first_id + number + index * SET_STRIDE} RCDATA "{rel}"')
+            path = os.path.join(art, rel[len("art/"):])
+            if isinstance(picture, tuple):
+                save_gif(picture[1], path, 80)
+            else:
+                picture.save(path, optimize=True)
+    with open(os.path.join(ROOT, header_path), "w", encoding="utf-8") as f:
         f.write("\n".join(header) + "\n")
     with open(os.path.join(folder, "artwork.rc"), "w", encoding="utf-8") as f:
         f.write("\n".join(rc) + "\n")
 
 
 def main():
+    global SCALE
     font(12)
-    tarn, update = build()
-    write_program("tarn", tarn, 1000, icon=True)
-    write_program("update", update, 1000, icon=False)
-    print(f"artwork: {len(tarn)} pictures for tarn, {len(update)} for update")
+    tarn_sets, update_sets = [], []
+    for percent in SCALES:
+        SCALE = percent / 100
+        tarn, update = build()
+        tarn_sets.append(tarn)
+        update_sets.append(update)
+    SCALE = 1.0
+    write_program("tarn", tarn_sets, 1000, icon=True, header_path="shell/win32/tarn_artwork.h")
+    write_program("update", update_sets, 1000, icon=False, header_path="updater/win32/update_artwork.h")
+    print(f"artwork: {len(tarn_sets[0])} pictures for tarn, {len(update_sets[0])} for update, "
+          f"in {len(SCALES)} sets each")
 
 
 if __name__ == "__main__":

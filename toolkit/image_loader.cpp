@@ -4,6 +4,8 @@
 #include <mutex>
 #include <utility>
 
+#include "toolkit/still_image.h"
+
 namespace nimbo::toolkit {
 namespace {
 
@@ -80,6 +82,8 @@ UniqueImage ImageLoader::load(std::string_view bytes) {
   // call fails.
   const GUID time = kFrameDimensionTime;
   GdipImageSelectActiveFrame(raw, &time, 0);
+  // A still picture lets its decoder go: kept, it would hold the file and its own pixels too.
+  if (UniqueImage still = stillCopy(raw)) return still;
   return image;
 }
 

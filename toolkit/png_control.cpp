@@ -694,11 +694,12 @@ BOOL PngWindow::setBackgroundImage(GpImage* image) const {
   return TRUE;
 }
 
-BOOL PngWindow::setBackgroundFromBytes(Bytes bytes) const {
-  if (!isWindow()) return FALSE;
-  UniqueImage image = ImageLoader::load(bytes);
-  if (!image) return FALSE;
-  detail::replaceImage(window_, kPropBackImage, image.release(), true);
+BOOL PngWindow::setBackgroundFromBytes(Bytes bytes) const { return adoptBackgroundImage(ImageLoader::load(bytes).release()); }
+
+BOOL PngWindow::adoptBackgroundImage(GpImage* image) const {
+  UniqueImage owned(image);
+  if (!isWindow() || !owned) return FALSE;
+  detail::replaceImage(window_, kPropBackImage, owned.release(), true);
   composeLayeredWindow(window_);
   return TRUE;
 }
@@ -730,6 +731,12 @@ LRESULT PngWindow::sendMessage(UINT message, WPARAM wParam, LPARAM lParam) const
 }
 
 // ---- composition ----
+
+BOOL lendBackgroundImage(HWND window, GpImage* image) {
+  if (!window || !IsWindow(window)) return FALSE;
+  detail::replaceImage(window, kPropBackImage, image, false);
+  return TRUE;
+}
 
 BOOL composeLayeredWindow(HWND window) {
   RECT wr{};

@@ -98,6 +98,9 @@ class PngWindow {
   // 1 when the window is alive and the image is not null (the window is composed again).
   BOOL setBackgroundImage(GpImage* image) const;
   BOOL setBackgroundFromBytes(Bytes bytes) const;
+  // The window takes the image (decoded by the caller): it is disposed when replaced or when the
+  // window is destroyed. A null image or a dead window gives 0, and a given image is disposed.
+  BOOL adoptBackgroundImage(GpImage* image) const;
   // Moves the typed children into the layered mode and composes the window once.
   BOOL applyToChildren() const;
   // In screen coordinates.
@@ -114,6 +117,10 @@ class PngWindow {
 // Composes a layered window from its background picture and typed children and pushes it to the
 // screen (also after any change the toolkit does not see, such as a moved control).
 BOOL composeLayeredWindow(HWND window);
+// Gives an image window its background picture by handle (the caller keeps it alive), or with
+// null lets go of it, without composing: for a hidden window, composed when it is shown, whose
+// owner may then free a picture it lent. Nothing else of the window changes. 0 for a dead window.
+BOOL lendBackgroundImage(HWND window, GpImage* image);
 
 // Shared drawing steps (the picture box uses them too).
 namespace detail {

@@ -5,7 +5,7 @@
 #include <commctrl.h>
 #include <ole2.h>
 
-#include "artwork.h"
+#include "shell/win32/tarn_artwork.h"
 #include "shell/shell.h"
 #include "shell/win32/browser_host.h"
 #include "shell/win32/single_instance.h"

@@ -3,11 +3,12 @@
 // and the menu that the tray icon's right button opens.
 #include <windows.h>
 
-#include "apps/tarn/artwork.h"
+#include "shell/win32/tarn_artwork.h"
 #include "platform/win32/start_at_logon.h"
 #include "platform/win32/wide_text.h"
 #include "shell/win32/win32_services.h"
 #include "shell/win32/win32_ui.h"
+#include "toolkit/artwork_set.h"
 #include "toolkit/image_loader.h"
 #include "toolkit/picture.h"
 #include "weibo/web_requester.h"
@@ -28,7 +29,9 @@ AccountPictures& pictures() {
   return p;
 }
 
-Bytes resourceBytes(int id) { return Bytes(toolkit::ImageLoader::resource(id)); }
+// The picture's bytes in the set for the DPI (drawn at that size: the picture boxes and the
+// spinner show their pictures as they are).
+Bytes resourceBytes(int id, unsigned dpi) { return Bytes(toolkit::artworkBytes(id, dpi).bytes); }
 
 constexpr int kDownloadSeconds = 30;
 // An avatar is a small picture; anything longer is no avatar and is not kept in memory.
@@ -38,8 +41,10 @@ constexpr std::size_t kAvatarBodyLimit = 2u << 20;
 
 void Win32Ui::showSpinner(const Rect& place) {
   AccountPictures& p = pictures();
-  if (!p.spinner.isWindow() && !p.spinner.show(resourceBytes(IDR_SPINNER), hwnd(Window::MainBar))) return;
-  p.spinner.move(place.left, place.top, place.width, place.height);
+  const toolkit::DpiScale scale = barScale();
+  if (!p.spinner.isWindow() && !p.spinner.show(resourceBytes(IDR_SPINNER, scale.dpi), hwnd(Window::MainBar))) return;
+  const Rect pixels = toPixels(scale, place);
+  p.spinner.move(pixels.left, pixels.top, pixels.width, pixels.height);
 }
 
 void Win32Ui::stopSpinner() { pictures().spinner.close(); }
@@ -50,8 +55,9 @@ void Win32Ui::showAvatar(const std::optional<Bytes>& picture) {
   const HWND frame = controlHwnd({Window::MainBar, Role::AvatarFrame, 0});
   if (avatar && avatar != p.avatarWindow && p.avatar.attach(avatar)) p.avatarWindow = avatar;
   if (frame && frame != p.frameWindow && p.frame.attach(frame)) p.frameWindow = frame;
-  if (p.avatarWindow) p.avatar.setImageFromBytes(picture ? *picture : resourceBytes(IDR_DEFAULT_AVATAR));
-  if (p.frameWindow) p.frame.setImageFromBytes(resourceBytes(IDR_AVATAR_FRAME));
+  const unsigned dpi = windowDpi(Window::MainBar);
+  if (p.avatarWindow) p.avatar.setImageFromBytes(picture ? *picture : resourceBytes(IDR_DEFAULT_AVATAR, dpi));
+  if (p.frameWindow) p.frame.setImageFromBytes(resourceBytes(IDR_AVATAR_FRAME, dpi));
 }
 
 void Win32Ui::showProgramMenu() {

@@ -30,16 +30,23 @@ bool dockingChanged(UINT message, WPARAM wParam) {
   return message == WM_DISPLAYCHANGE || (message == WM_SETTINGCHANGE && wParam == SPI_SETWORKAREA);
 }
 
+// The shell places its windows in the layouts' 96-DPI units: the monitors are told in those
+// units too, at the bar's DPI (every window of the bar's opens on its monitor).
 std::optional<Monitor> Win32Ui::monitorAt(Point point) const {
-  return monitorInfo(MonitorFromPoint(POINT{point.x, point.y}, MONITOR_DEFAULTTONULL));
+  const toolkit::DpiScale scale = barScale();
+  const std::optional<Monitor> monitor =
+      monitorInfo(MonitorFromPoint(POINT{scale.px(point.x), scale.px(point.y)}, MONITOR_DEFAULTTONULL));
+  if (!monitor) return std::nullopt;
+  return Monitor{toLayout(scale, monitor->area), toLayout(scale, monitor->work)};
 }
 
 Monitor Win32Ui::primaryMonitor() const {
+  const toolkit::DpiScale scale = barScale();
   // The primary monitor is the one that holds the origin.
   if (const std::optional<Monitor> primary = monitorInfo(MonitorFromPoint(POINT{0, 0}, MONITOR_DEFAULTTOPRIMARY)))
-    return *primary;
+    return {toLayout(scale, primary->area), toLayout(scale, primary->work)};
   // No answer from the system at all: the screen, less nothing.
-  const Rect screen{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
+  const Rect screen = toLayout(scale, {0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)});
   return {screen, screen};
 }
 

@@ -10,7 +10,7 @@
 #include <unordered_map>
 #include <utility>
 
-#include "apps/tarn/artwork.h"
+#include "shell/win32/tarn_artwork.h"
 #include "platform/codepage.h"
 #include "platform/win32/wide_text.h"
 #include "platform/win32/window_base.h"
@@ -18,10 +18,12 @@
 #include "shell/win32/ping.h"
 #include "shell/win32/single_instance.h"
 #include "shell/win32/win32_monitors.h"
+#include "toolkit/artwork_set.h"
 #include "toolkit/image_loader.h"
 #include "toolkit/picture.h"
 #include "toolkit/png_control.h"
 #include "toolkit/skin_frame.h"
+#include "toolkit/window_dpi.h"
 
 namespace nimbo::shell::win32 {
 namespace {
@@ -98,11 +100,6 @@ std::wstring chineseFace() {
   }
   ReleaseDC(nullptr, dc);
   return chosen;
-}
-
-HFONT makeFont(const std::wstring& face, int pixels, bool bold) {
-  return CreateFontW(-pixels, 0, 0, 0, bold ? FW_BOLD : FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET,
-                     OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH, face.c_str());
 }
 
 std::string_view art(int id) { return toolkit::ImageLoader::resource(id); }
@@ -185,6 +182,9 @@ int backgroundPicture(Window window) {
     default: return 0;
   }
 }
+
+// The windows that open beside the bar, on its monitor, and so share its DPI.
+bool followsBar(Window window) { return window != Window::MainBar && !isBrowserWindow(window); }
 
 bool isColourKeyed(Window window) { return window == Window::CountBadge || window == Window::ProfileCard; }
 
@@ -305,6 +305,7 @@ struct Win32Ui::WindowState {
   bool ready = false;                // controls made: events go to the shell
   POINT reported{};     // the place last reported as a move: a first show's WM_MOVE is no move
   std::wstring address;  // a browser window's: the page's own, else the one it was sent to
+  unsigned dpi = toolkit::kBaseDpi;  // what the window and its controls are laid out at
   bool alive = false;  // between creation and WM_NCDESTROY; the object itself is kept until the
                        // window is made again or the Ui ends, so no window procedure outlives it
 };
@@ -314,35 +315,48 @@ struct Win32Ui::WindowState {
 // starts and the bar's window and controls are made: decoding is the longest step before the bar
 // can be shown. The hover pictures are decoded when first asked for, after the bar's first show:
 // decoding them beside the bar's making slowed it down (Wine serialises the two threads' calls).
+// Pictures are kept per DPI: a window moved to another monitor shows another set.
 struct Win32Ui::ArtCache {
-  std::unordered_map<int, toolkit::UniqueImage> decoded;
+  std::unordered_map<long long, toolkit::UniqueImage> decoded;  // by key(id, dpi)
   std::vector<int> prefetchIds;                   // what the worker decodes, in order
+  unsigned prefetchDpi = toolkit::kBaseDpi;
   std::vector<toolkit::UniqueImage> prefetched;   // the worker's until it is joined
   std::thread worker;
 
-  void prefetch(std::vector<int> ids) {
+  static long long key(int id, unsigned dpi) { return static_cast<long long>(dpi) << 32 | static_cast<unsigned>(id); }
+  void prefetch(std::vector<int> ids, unsigned dpi) {
     if (!toolkit::ensureGdiplus()) return;
     prefetchIds = std::move(ids);
+    prefetchDpi = dpi;
     try {
       worker = std::thread([this] {
-        for (int id : prefetchIds) prefetched.push_back(toolkit::ImageLoader::load(art(id)));
+        for (int id : prefetchIds) prefetched.push_back(toolkit::loadArtwork(id, prefetchDpi));
       });
     } catch (const std::system_error&) {
       prefetchIds.clear();  // no worker: every picture is decoded when it is asked for
     }
   }
   // Null for 0 and for a picture that does not decode.
-  toolkit::GpImage* get(int id) {
+  toolkit::GpImage* get(int id, unsigned dpi) {
     if (!id) return nullptr;
-    if (worker.joinable() && std::find(prefetchIds.begin(), prefetchIds.end(), id) != prefetchIds.end()) {
+    if (worker.joinable() && dpi == prefetchDpi &&
+        std::find(prefetchIds.begin(), prefetchIds.end(), id) != prefetchIds.end()) {
       worker.join();
-      for (std::size_t i = 0; i < prefetchIds.size(); ++i) decoded.emplace(prefetchIds[i], std::move(prefetched[i]));
+      for (std::size_t i = 0; i < prefetchIds.size(); ++i)
+        decoded.emplace(key(prefetchIds[i], prefetchDpi), std::move(prefetched[i]));
       prefetchIds.clear();
       prefetched.clear();
     }
-    auto found = decoded.find(id);
-    if (found == decoded.end()) found = decoded.emplace(id, toolkit::ImageLoader::load(art(id))).first;
+    auto found = decoded.find(key(id, dpi));
+    if (found == decoded.end()) found = decoded.emplace(key(id, dpi), toolkit::loadArtwork(id, dpi)).first;
     return found->second.get();
+  }
+  // The caller has taken the picture out of every control that showed it.
+  void forget(int id, unsigned dpi) {
+    if (worker.joinable() && dpi == prefetchDpi &&
+        std::find(prefetchIds.begin(), prefetchIds.end(), id) != prefetchIds.end())
+      return;
+    decoded.erase(key(id, dpi));
   }
   ~ArtCache() {
     if (worker.joinable()) worker.join();
@@ -369,13 +383,7 @@ std::unique_ptr<Win32Ui::ArtCache>& earlyArt() {
 
 // ---- Win32Ui ----
 
-Win32Ui::Win32Ui(HINSTANCE instance) : instance_(instance) {
-  const std::wstring face = chineseFace();
-  font_ = makeFont(face, 12, false);
-  toastFont_ = makeFont(face, 14, true);  // the strip's white bold 14-pixel text
-  titleFont_ = makeFont(face, 16, true);
-  keyFont_ = CreateFontW(-12, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS,
-                         CLIP_DEFAULT_PRECIS, NONANTIALIASED_QUALITY, DEFAULT_PITCH, face.c_str());
+Win32Ui::Win32Ui(HINSTANCE instance) : instance_(instance), face_(chineseFace()) {
   barBrush_ = CreateSolidBrush(kBarColour);
   toastBrush_ = CreateSolidBrush(kToastColour);
   keyBrush_ = CreateSolidBrush(kKeyColour);
@@ -385,20 +393,16 @@ Win32Ui::Win32Ui(HINSTANCE instance) : instance_(instance) {
     art_ = std::move(earlyArt());
   } else {
     art_ = std::make_unique<ArtCache>();
-    art_->prefetch(barPictureIds());
+    art_->prefetch(barPictureIds(), toolkit::systemDpi());
   }
 }
 
 Win32Ui::~Win32Ui() {
   // Browser windows first, MainBar last (its end ends the message loop, which is over by now).
   for (int i = kWindowCount - 1; i >= 0; --i) releaseWindow(static_cast<Window>(i));
-  if (font_) DeleteObject(font_);
-  if (toastFont_) DeleteObject(toastFont_);
-  if (titleFont_) DeleteObject(titleFont_);
   if (barBrush_) DeleteObject(barBrush_);
   if (toastBrush_) DeleteObject(toastBrush_);
   if (keyBrush_) DeleteObject(keyBrush_);
-  if (keyFont_) DeleteObject(keyFont_);
   if (trayBadgeIcon_) DestroyIcon(trayBadgeIcon_);
   if (gFrameShell == shell_) gFrameShell = nullptr;
 }
@@ -407,7 +411,8 @@ void Win32Ui::startToolkit() {
   // MainBar's pictures decode beside the toolkit's own start.
   if (!earlyArt()) {
     earlyArt() = std::make_unique<ArtCache>();
-    earlyArt()->prefetch(barPictureIds());
+    // The bar is made at the system's DPI (its monitor's, when that differs, comes with it).
+    earlyArt()->prefetch(barPictureIds(), toolkit::systemDpi());
   }
   toolkit::AnimatedPicture::startModule();
   toolkit::SkinFrame::startModule(art(IDR_FRAME_ATLAS));
@@ -478,10 +483,20 @@ bool Win32Ui::createWindow(Window window, const Rect& place, std::optional<Windo
                       : isColourKeyed(window)         ? keyBrush_
                                                       : barBrush_;
   ws.alive = true;
-  if (!ws.window->create(instance_, place, owner ? hwnd(*owner) : nullptr, background, bigIcon_, smallIcon_)) {
+  // The bar's pop-ups open beside it, on its monitor: they take its DPI. The bar and the browser
+  // windows are made at the system's and then take their monitor's.
+  HWND bar = hwnd(Window::MainBar);
+  ws.dpi = followsBar(window) && bar ? scaleOf(Window::MainBar).dpi : toolkit::systemDpi();
+  if (!ws.window->create(instance_, toPixels({ws.dpi}, place), owner ? hwnd(*owner) : nullptr, background, bigIcon_,
+                         smallIcon_)) {
     ws.alive = false;
     ws.window.reset();
     return false;
+  }
+  if (const unsigned dpi = toolkit::windowDpi(ws.window->hwnd()); !(followsBar(window) && bar) && dpi != ws.dpi) {
+    ws.dpi = dpi;
+    SetWindowPos(ws.window->hwnd(), nullptr, 0, 0, toolkit::scaleToDpi(place.width, dpi),
+                 toolkit::scaleToDpi(place.height, dpi), SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
   }
   createControls(window);
   // An image pop-up made hidden gets its pictures when it is first shown: until then it costs
@@ -507,8 +522,59 @@ static LRESULT CALLBACK controlSubclass(HWND hwnd, UINT message, WPARAM wParam, 
 }
 
 void Win32Ui::forwardControlMouseMove(const ControlState& state, int x, int y) {
-  if (shell_ && windows_[static_cast<std::size_t>(state.design.control.window)]->ready)
-    shell_->onMouseMove(state.design.control, x, y);
+  const WindowState& ws = *windows_[static_cast<std::size_t>(state.design.control.window)];
+  if (shell_ && ws.ready)
+    shell_->onMouseMove(state.design.control, toolkit::unscaleFromDpi(x, ws.dpi), toolkit::unscaleFromDpi(y, ws.dpi));
+}
+
+toolkit::DpiScale Win32Ui::scaleOf(Window window) const {
+  const WindowState& ws = *windows_[static_cast<std::size_t>(window)];
+  return {ws.alive ? ws.dpi : toolkit::kBaseDpi};
+}
+
+unsigned Win32Ui::windowDpi(Window window) const { return scaleOf(window).dpi; }
+
+// A window's pictures for its DPI: the ones its controls hold go back to the cache's set for it.
+void Win32Ui::pictureWindow(Window window) {
+  WindowState& ws = *windows_[static_cast<std::size_t>(window)];
+  if (!ws.layered || !ws.window) return;
+  for (auto& c : ws.controls) {
+    if (c->skin != ControlState::Skin::Button) continue;
+    const PictureIds ids = c->shownPictures;
+    if (toolkit::GpImage* normal = art_->get(ids.normal, ws.dpi)) {
+      if (c->hoverLater) c->button.setImages(normal);
+      else c->button.setImages(normal, art_->get(ids.hover, ws.dpi));
+    }
+  }
+  toolkit::PngWindow png;
+  png.bind(ws.window->hwnd());
+  png.setBackgroundImage(art_->get(backgroundPicture(window), ws.dpi));
+}
+
+void Win32Ui::applyDpi(Window window, unsigned dpi, const RECT* suggested) {
+  WindowState& ws = *windows_[static_cast<std::size_t>(window)];
+  HWND h = hwnd(window);
+  if (!h || dpi == 0 || dpi == ws.dpi) return;
+  // The window keeps its size in layout units (the shell may have sized it); at the new DPI
+  // that is a new pixel size. The system's suggested place keeps it under the pointer that
+  // dragged it across.
+  const Rect layout = windowRect(window);
+  ws.dpi = dpi;
+  const Rect pixels = toPixels({dpi}, layout);
+  const POINT at = suggested ? POINT{suggested->left, suggested->top} : POINT{pixels.left, pixels.top};
+  ws.reported = at;  // re-laid, not moved by the user: no move event
+  SetWindowPos(h, nullptr, at.x, at.y, pixels.width, pixels.height, SWP_NOZORDER | SWP_NOACTIVATE);
+  for (auto& c : ws.controls) {
+    if (!c->hwnd) continue;
+    const Rect p = toPixels({dpi}, c->design.place);
+    SetWindowPos(c->hwnd, nullptr, p.left, p.top, p.width, p.height, SWP_NOZORDER | SWP_NOACTIVATE);
+    if (c->design.kind != ControlKind::Browser)
+      SendMessageW(c->hwnd, WM_SETFONT, reinterpret_cast<WPARAM>(fontFor(window, c->design.control.role, dpi)), FALSE);
+  }
+  if (ws.tooltip) SendMessageW(ws.tooltip, WM_SETFONT, reinterpret_cast<WPARAM>(fontsAt(dpi).normal), FALSE);
+  pictureWindow(window);
+  if (ws.layered) compose(window);
+  else RedrawWindow(h, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);
 }
 
 void Win32Ui::createControls(Window window) {
@@ -524,7 +590,7 @@ void Win32Ui::createControls(Window window) {
       state->design.place.left = kFramedClientOrigin.x;
       state->design.place.top = kFramedClientOrigin.y;
     }
-    const Rect& p = state->design.place;
+    const Rect p = toPixels({ws.dpi}, state->design.place);
     const DWORD visible = design.visible ? WS_VISIBLE : 0;
     const std::wstring caption = fromUtf8(design.caption);
     // The buttons and labels of an image window are made with the styles the toolkit gives them
@@ -587,11 +653,7 @@ void Win32Ui::createControls(Window window) {
     }
     if (state->hwnd) {
       // Texts over a colour key are not smoothed: smoothed edges would mix in the key colour.
-      SendMessageW(state->hwnd, WM_SETFONT,
-                   reinterpret_cast<WPARAM>(design.control.role == Role::ToastText    ? toastFont_
-                                            : design.control.role == Role::PanelTitle ? titleFont_
-                                            : isColourKeyed(window)                 ? keyFont_
-                                                                                    : font_),
+      SendMessageW(state->hwnd, WM_SETFONT, reinterpret_cast<WPARAM>(fontFor(window, design.control.role, ws.dpi)),
                    FALSE);
       if (design.kind != ControlKind::Browser)
         SetWindowSubclass(state->hwnd, &controlSubclass, 0, reinterpret_cast<DWORD_PTR>(state.get()));
@@ -605,7 +667,7 @@ void Win32Ui::createControls(Window window) {
     ws.tooltip = CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr, WS_POPUP | TTS_ALWAYSTIP | TTS_NOPREFIX,
                                  CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, parent, nullptr,
                                  instance_, nullptr);
-    SendMessageW(ws.tooltip, WM_SETFONT, reinterpret_cast<WPARAM>(font_), FALSE);
+    SendMessageW(ws.tooltip, WM_SETFONT, reinterpret_cast<WPARAM>(fontsAt(ws.dpi).normal), FALSE);
     for (const auto& c : ws.controls) {
       if (!c->hwnd || c->design.toolTip.empty()) continue;
       std::wstring tip = toolTipFor(c->design, c->pictures);
@@ -665,9 +727,9 @@ void Win32Ui::skinWindow(Window window) {
         c->button.attach(c->hwnd);
         const PictureIds ids = pictureIds(c->design.control, c->pictures);
         c->hoverLater = window == Window::MainBar && !IsWindowVisible(h);
-        if (toolkit::GpImage* normal = art_->get(ids.normal)) {
+        if (toolkit::GpImage* normal = art_->get(ids.normal, ws.dpi)) {
           if (c->hoverLater) c->button.setImages(normal);
-          else c->button.setImages(normal, art_->get(ids.hover));
+          else c->button.setImages(normal, art_->get(ids.hover, ws.dpi));
         }
         c->shownPictures = ids;
         c->skin = ControlState::Skin::Button;
@@ -685,7 +747,7 @@ void Win32Ui::skinWindow(Window window) {
   }
   toolkit::PngWindow png;
   png.bind(h);
-  png.setBackgroundImage(art_->get(background));
+  png.setBackgroundImage(art_->get(background, ws.dpi));
   png.applyToChildren();
   ws.layered = true;
 }
@@ -698,6 +760,56 @@ void Win32Ui::compose(Window window) {
   const WindowState& ws = *windows_[static_cast<std::size_t>(window)];
   if (ws.layered && ws.alive && ws.window && IsWindowVisible(ws.window->hwnd()))
     toolkit::composeLayeredWindow(ws.window->hwnd());
+}
+
+// What a hidden image pop-up lets go of. Its layered surface: the system keeps one of the
+// window's size for a layered window, shown or not, and drops it with the style. And its buttons'
+// pictures, unless a shown window shows them too. The pop-ups are hidden far more than shown (the
+// category panels show only under the pointer), so this is most of what they would hold.
+void Win32Ui::letGoWhileHidden(Window window) {
+  WindowState& ws = *windows_[static_cast<std::size_t>(window)];
+  if (!ws.layered || window == Window::MainBar || !ws.alive || !ws.window) return;
+  HWND h = ws.window->hwnd();
+  const LONG_PTR exStyle = GetWindowLongPtrW(h, GWL_EXSTYLE);
+  if (!(exStyle & WS_EX_LAYERED)) return;  // let go of already: hidden again
+  SetWindowLongPtrW(h, GWL_EXSTYLE, exStyle & ~WS_EX_LAYERED);
+  toolkit::lendBackgroundImage(h, nullptr);
+  std::vector<int> released{backgroundPicture(window)};
+  for (auto& c : ws.controls) {
+    if (c->skin != ControlState::Skin::Button || !c->shownPictures.normal) continue;
+    c->button.setImages(nullptr, nullptr);
+    released.push_back(c->shownPictures.normal);
+    released.push_back(c->shownPictures.hover);
+    c->shownPictures = {};
+  }
+  for (int id : released) {
+    if (!id) continue;
+    bool shown = false;
+    for (std::size_t i = 0; i < windows_.size(); ++i) {
+      const WindowState& other = *windows_[i];
+      if (!other.alive || !other.window || other.dpi != ws.dpi || !IsWindowVisible(other.window->hwnd())) continue;
+      shown = shown || backgroundPicture(static_cast<Window>(i)) == id;
+      for (const auto& c : other.controls)
+        shown = shown || c->shownPictures.normal == id || c->shownPictures.hover == id;
+    }
+    if (!shown) art_->forget(id, ws.dpi);
+  }
+}
+
+// Before a hidden image pop-up is shown: its layered style back and its buttons' pictures (the
+// window is composed once it is visible).
+void Win32Ui::takeBackForShow(Window window) {
+  WindowState& ws = *windows_[static_cast<std::size_t>(window)];
+  if (!ws.layered || window == Window::MainBar || !ws.alive || !ws.window) return;
+  HWND h = ws.window->hwnd();
+  SetWindowLongPtrW(h, GWL_EXSTYLE, GetWindowLongPtrW(h, GWL_EXSTYLE) | WS_EX_LAYERED);
+  toolkit::lendBackgroundImage(h, art_->get(backgroundPicture(window), ws.dpi));
+  for (auto& c : ws.controls) {
+    if (c->skin != ControlState::Skin::Button || c->shownPictures.normal) continue;
+    const PictureIds ids = pictureIds(c->design.control, c->pictures);
+    if (toolkit::GpImage* normal = art_->get(ids.normal, ws.dpi)) c->button.setImages(normal, art_->get(ids.hover, ws.dpi));
+    c->shownPictures = ids;
+  }
 }
 
 // The loading picture is an animated pop-up over its browser window, centred on the control's
@@ -725,6 +837,7 @@ void Win32Ui::showWindow(Window window, bool show) {
   ws.showWithBar = false;
   if (!show) {
     ShowWindow(h, SW_HIDE);
+    letGoWhileHidden(window);
     return;
   }
   // A window of the bar's shown before the bar itself (CountBadge, in the start-up sequence)
@@ -738,6 +851,7 @@ void Win32Ui::showWindow(Window window, bool show) {
   const bool wasVisible = IsWindowVisible(h) != FALSE;
   const bool first = !wasVisible && window == Window::MainBar;
   if (!ws.skinned) skinWindow(window);
+  if (!wasVisible) takeBackForShow(window);
   ShowWindow(h, isBrowserWindow(window) ? SW_SHOW : SW_SHOWNOACTIVATE);
   // Composed once it is visible: Wine drops what a hidden layered window was given. A window that
   // already was visible is composed by every change itself (the shell shows a hovered panel
@@ -755,7 +869,7 @@ void Win32Ui::showWindow(Window window, bool show) {
       if (windows_[static_cast<std::size_t>(i)]->showWithBar) showWindow(static_cast<Window>(i), true);
     for (auto& c : ws.controls) {
       if (!c->hoverLater) continue;
-      c->button.setImages(std::nullopt, art_->get(c->shownPictures.hover));
+      c->button.setImages(std::nullopt, art_->get(c->shownPictures.hover, ws.dpi));
       c->hoverLater = false;
     }
   }
@@ -778,6 +892,8 @@ std::optional<Control> Win32Ui::badgeRowAt(POINT screen) const {
   if (!badge || !IsWindowVisible(badge)) return std::nullopt;
   POINT at = screen;
   ScreenToClient(badge, &at);
+  const toolkit::DpiScale scale = scaleOf(Window::CountBadge);
+  at = {scale.logical(at.x), scale.logical(at.y)};
   for (const auto& c : windows_[static_cast<std::size_t>(Window::CountBadge)]->controls) {
     const Rect& p = c->design.place;
     if (p.left <= at.x && at.x < p.left + p.width && p.top <= at.y && at.y < p.top + p.height)
@@ -795,16 +911,19 @@ Rect Win32Ui::windowRect(Window window) const {
   HWND h = hwnd(window);
   RECT rc{};
   if (!h || !GetWindowRect(h, &rc)) return {};
-  return {rc.left, rc.top, rc.right - rc.left, rc.bottom - rc.top};
+  return toLayout(scaleOf(window), {rc.left, rc.top, rc.right - rc.left, rc.bottom - rc.top});
 }
 
 void Win32Ui::moveWindow(Window window, Point topLeft) {
+  const toolkit::DpiScale scale = scaleOf(window);
   if (HWND h = hwnd(window))
-    SetWindowPos(h, nullptr, topLeft.x, topLeft.y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    SetWindowPos(h, nullptr, scale.px(topLeft.x), scale.px(topLeft.y), 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 void Win32Ui::sizeWindow(Window window, int width, int height) {
-  if (HWND h = hwnd(window)) SetWindowPos(h, nullptr, 0, 0, width, height, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+  const toolkit::DpiScale scale = scaleOf(window);
+  if (HWND h = hwnd(window))
+    SetWindowPos(h, nullptr, 0, 0, scale.px(width), scale.px(height), SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 void Win32Ui::setWindowTitle(Window window, const Text& title) {
@@ -841,7 +960,8 @@ void Win32Ui::placeControl(const Control& control, const Rect& place) {
   ControlState* c = find(control);
   if (!c || !c->hwnd) return;
   c->design.place = place;  // what controlRect answers, also for a 0 x 0 (hidden) picture box
-  SetWindowPos(c->hwnd, nullptr, place.left, place.top, place.width, place.height, SWP_NOZORDER | SWP_NOACTIVATE);
+  const Rect p = toPixels(scaleOf(control.window), place);
+  SetWindowPos(c->hwnd, nullptr, p.left, p.top, p.width, p.height, SWP_NOZORDER | SWP_NOACTIVATE);
   placeSpinner(*c);
   compose(control.window);
 }
@@ -858,7 +978,9 @@ void Win32Ui::showControl(const Control& control, bool show) {
   if (c->design.kind == ControlKind::AnimatedPicture && isBrowserWindow(control.window)) {
     if (!show) {
       c->spinner.close();
-    } else if (!c->spinner.isWindow() && c->spinner.show(art(IDR_SPINNER_LARGE), hwnd(control.window), toolkit::kCentreOwner)) {
+    } else if (!c->spinner.isWindow() &&
+               c->spinner.show(toolkit::artworkBytes(IDR_SPINNER_LARGE, scaleOf(control.window).dpi).bytes,
+                               hwnd(control.window), toolkit::kCentreOwner)) {
       placeSpinner(*c);
     }
   }
@@ -898,7 +1020,8 @@ void Win32Ui::setPictures(const Control& control, Pictures pictures) {
   if (c->skin == ControlState::Skin::Button) {
     const PictureIds ids = pictureIds(control, pictures);
     if (ids.normal && (ids.normal != c->shownPictures.normal || ids.hover != c->shownPictures.hover)) {
-      if (toolkit::GpImage* normal = art_->get(ids.normal)) c->button.setImages(normal, art_->get(ids.hover));
+      const unsigned dpi = scaleOf(control.window).dpi;
+      if (toolkit::GpImage* normal = art_->get(ids.normal, dpi)) c->button.setImages(normal, art_->get(ids.hover, dpi));
       c->shownPictures = ids;
       c->hoverLater = false;
       compose(control.window);
@@ -1018,7 +1141,8 @@ void Win32Ui::showTrayIcon(const Text& toolTip) {
 Point Win32Ui::cursorPos() const {
   POINT p{};
   GetCursorPos(&p);
-  return {p.x, p.y};
+  const toolkit::DpiScale scale = barScale();
+  return {scale.logical(p.x), scale.logical(p.y)};
 }
 
 
@@ -1034,7 +1158,8 @@ LRESULT Win32Ui::handle(Window window, HWND h, UINT message, WPARAM wParam, LPAR
         TRACKMOUSEEVENT track{sizeof track, TME_LEAVE, h, 0};
         TrackMouseEvent(&track);
       }
-      if (shell) shell->onWindowMouseMove(window, GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam));
+      if (shell) shell->onWindowMouseMove(window, toolkit::unscaleFromDpi(GET_X_LPARAM(lParam), ws.dpi),
+                                           toolkit::unscaleFromDpi(GET_Y_LPARAM(lParam), ws.dpi));
       return 0;
     case WM_MOUSELEAVE: {
       POINT at{};
@@ -1043,7 +1168,7 @@ LRESULT Win32Ui::handle(Window window, HWND h, UINT message, WPARAM wParam, LPAR
       const HWND under = WindowFromPoint(at);
       if (shell && hidesOnLeave(window) && under != h && !IsChild(h, under)) {
         ScreenToClient(h, &at);
-        shell->onWindowMouseMove(window, at.x, at.y);
+        shell->onWindowMouseMove(window, toolkit::unscaleFromDpi(at.x, ws.dpi), toolkit::unscaleFromDpi(at.y, ws.dpi));
       }
       return 0;
     }
@@ -1136,13 +1261,25 @@ LRESULT Win32Ui::handle(Window window, HWND h, UINT message, WPARAM wParam, LPAR
       }
       return 0;
     case WM_SIZE:
-      // The frame lays its buttons out from the right edge: the "open in my browser" button keeps
-      // its place beside them.
+      // The frame lays its buttons out from the right edge, in unscaled pixels at every DPI: the
+      // "open in my browser" button keeps its place beside them.
       if (ControlState* c = isBrowserWindow(window) ? find({window, Role::OpenOutsideButton, 0}) : nullptr; c && c->hwnd) {
         const Rect place = openOutsidePlace(window, LOWORD(lParam));
         SetWindowPos(c->hwnd, HWND_TOP, place.left, place.top, place.width, place.height, SWP_NOACTIVATE);
       }
       handled = false;
+      return 0;
+    case WM_DPICHANGED:
+      applyDpi(window, LOWORD(wParam), reinterpret_cast<const RECT*>(lParam));
+      // The bar's pop-ups open beside it, on its monitor: they follow it, shown or not (a hidden
+      // one would otherwise keep the old monitor's DPI until it is placed beside the bar).
+      if (window == Window::MainBar) {
+        for (int i = 0; i < kWindowCount; ++i) {
+          const auto other = static_cast<Window>(i);
+          if (other != window && followsBar(other) && hwnd(other))
+            applyDpi(other, LOWORD(wParam), nullptr);
+        }
+      }
       return 0;
     case WM_CLOSE:
       if (!shell || shell->onCloseRequest(window)) DestroyWindow(h);

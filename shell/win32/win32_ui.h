@@ -9,7 +9,7 @@
 // UI thread only, after OleInitialize and the toolkit's modules (startToolkit). One object per
 // program; it must outlive every window it made (its destructor destroys those still alive).
 // setShell() before createMainBar(). The pictures come from the RCDATA resources of the
-// running program (apps/tarn/artwork.h); a missing picture draws nothing.
+// running program (shell/win32/tarn_artwork.h), in the set for each window's DPI; a missing picture draws nothing.
 #pragma once
 
 #include <windows.h>
@@ -23,6 +23,7 @@
 #include "shell/win32/browser_host.h"
 #include "shell/shell.h"
 #include "shell/ui.h"
+#include "toolkit/dpi_scale.h"
 
 namespace nimbo::shell::win32 {
 
@@ -118,6 +119,8 @@ class Win32Ui final : public Ui {
   class BrowserBox;
   // A control's own mouse move (client coordinates of the control), from its subclass.
   void forwardControlMouseMove(const ControlState& state, int x, int y);
+  // The DPI a window is laid out at (96 for one that does not exist).
+  unsigned windowDpi(Window window) const;
 
  private:
   friend class ShellWindow;
@@ -129,6 +132,10 @@ class Win32Ui final : public Ui {
   void releaseWindow(Window window);
   void skinWindow(Window window);
   void compose(Window window);
+  // A hidden image pop-up keeps neither its layered surface nor its buttons' pictures (they are
+  // decoded again from the resources when it is shown).
+  void letGoWhileHidden(Window window);
+  void takeBackForShow(Window window);
   void placeSpinner(ControlState& state);
   // CountBadge over MainBar whenever both are shown: the bar's own raising must not hide it.
   void keepBadgeAboveBar();
@@ -137,17 +144,43 @@ class Win32Ui final : public Ui {
   void addTrayIcon();
   void pingNow();
 
+  // DPI (win32_ui_dpi.cpp). The shell works in the layouts' 96-DPI units throughout, screen
+  // places included; the front scales what it places and unscales what the system reports, each
+  // window by its own DPI. Screen-wide answers (cursor, monitors) go by MainBar's, beside which
+  // every other window of the bar opens (the monitors' side is in win32_monitors.cpp).
+  struct Fonts {
+    unsigned dpi = toolkit::kBaseDpi;
+    HFONT normal = nullptr;
+    HFONT toast = nullptr;
+    HFONT title = nullptr;
+    HFONT key = nullptr;  // not smoothed: for texts over a colour key
+    Fonts() = default;
+    Fonts(const Fonts&) = delete;
+    Fonts& operator=(const Fonts&) = delete;
+    ~Fonts();
+  };
+  toolkit::DpiScale scaleOf(Window window) const;
+  toolkit::DpiScale barScale() const;
+  Rect toPixels(toolkit::DpiScale scale, const Rect& place) const;
+  Rect toLayout(toolkit::DpiScale scale, const Rect& pixels) const;
+  // The fonts at a DPI, made when first asked for and kept for the Ui's life.
+  const Fonts& fontsAt(unsigned dpi);
+  HFONT fontFor(Window window, Role role, unsigned dpi);
+  // A window's pictures for its current DPI: background, buttons' normal and hover.
+  void pictureWindow(Window window);
+  // WM_DPICHANGED: the window takes the new DPI, the suggested place (when given) and its design
+  // size at that DPI; its controls, fonts and pictures follow.
+  void applyDpi(Window window, unsigned dpi, const RECT* suggested);
+
   HINSTANCE instance_;
   Shell* shell_ = nullptr;
   std::unique_ptr<ArtCache> art_;  // before the windows: their controls hold its pictures
   std::array<std::unique_ptr<WindowState>, kWindowCount> windows_;
-  HFONT font_ = nullptr;
-  HFONT toastFont_ = nullptr;
-  HFONT titleFont_ = nullptr;
+  std::wstring face_;  // the Chinese face every font of the windows uses
+  std::vector<std::unique_ptr<Fonts>> fonts_;
   HBRUSH barBrush_ = nullptr;
   HBRUSH toastBrush_ = nullptr;
   HBRUSH keyBrush_ = nullptr;
-  HFONT keyFont_ = nullptr;
   std::wstring trayTip_;
   HICON trayBadgeIcon_ = nullptr;  // the tray's badged icon, while it has one
   bool trayShown_ = false;

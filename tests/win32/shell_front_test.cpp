@@ -12,7 +12,7 @@
 #include <memory>
 #include <string>
 
-#include "apps/tarn/artwork.h"
+#include "shell/win32/tarn_artwork.h"
 #include "platform/win32/window_base.h"
 #include "shell/gbk.h"
 #include "shell/shell.h"
@@ -25,6 +25,8 @@
 #include "tests/win32/message_pump.h"
 #include "toolkit/image_loader.h"
 #include "toolkit/picture.h"
+#include "toolkit/png_control.h"
+#include "toolkit/properties.h"
 #include "toolkit/skin_frame.h"
 #include "toolkit/toolkit_logic.h"
 
@@ -496,6 +498,44 @@ TEST_F(ShellFront, PanelsAndPopUpsAreLayeredImageWindowsAndTheBadgeIsColourKeyed
   EXPECT_TRUE(showsSoon(frame.left + 100, frame.top + 5, artPixel(IDR_PROFILE_FRAME, 100, 5)));
   const Placed logout{IDR_PROFILE_LOGOUT, IDR_PROFILE_FRAME, {300, 22}};
   EXPECT_TRUE(showsSoon(frame.left + 300 + 20, frame.top + 22 + 10, logout.at(20, 10)));
+}
+
+// A hidden image pop-up holds neither its layered surface nor its pictures; shown again it draws
+// as before, and hiding one never takes a picture from a window still showing it.
+TEST_F(ShellFront, AHiddenPopUpLetsGoOfItsPicturesAndShowsThemAgain) {
+  using nimbo::toolkit::kPropBackImage;
+  using nimbo::toolkit::kPropNormalImage;
+  const Control qqButton{Window::MusicPanel, Role::ChannelButton, 3};
+  const Placed qq{IDR_CHANNEL_MUSIC_1 + 2 * 3, IDR_PANEL_BACKGROUND, {277, 52}};
+  hover({Window::MainBar, Role::MusicButton});
+  HWND music = ui->hwnd(Window::MusicPanel);
+  RECT panel = screenRect(music);
+  ASSERT_TRUE(showsSoon(panel.left + 277 + 28, panel.top + 52 + 40, qq.at(28, 40)));
+  for (int round = 0; round < 2; ++round) {
+    ui->showWindow(Window::MusicPanel, false);
+    pump(50);
+    EXPECT_FALSE(GetWindowLongPtrW(music, GWL_EXSTYLE) & WS_EX_LAYERED) << "round " << round;
+    EXPECT_EQ(GetPropW(music, kPropBackImage), nullptr) << "round " << round;
+    EXPECT_EQ(GetPropW(ui->controlHwnd(qqButton), kPropNormalImage), nullptr) << "round " << round;
+    ui->showWindow(Window::MusicPanel, true);
+    EXPECT_TRUE(GetWindowLongPtrW(music, GWL_EXSTYLE) & WS_EX_LAYERED) << "round " << round;
+    EXPECT_NE(GetPropW(ui->controlHwnd(qqButton), kPropNormalImage), nullptr) << "round " << round;
+    panel = screenRect(music);
+    EXPECT_TRUE(showsSoon(panel.left + 200, panel.top + 20, artPixel(IDR_PANEL_BACKGROUND, 200, 20))) << "round " << round;
+    EXPECT_TRUE(showsSoon(panel.left + 277 + 28, panel.top + 52 + 40, qq.at(28, 40))) << "round " << round;
+  }
+  // VideoPanel shares the background picture: MusicPanel hidden beside it leaves it in place.
+  ui->showWindow(Window::VideoPanel, true);
+  HWND video = ui->hwnd(Window::VideoPanel);
+  const void* shared = GetPropW(video, kPropBackImage);
+  ASSERT_NE(shared, nullptr);
+  ui->showWindow(Window::MusicPanel, false);
+  EXPECT_EQ(GetPropW(video, kPropBackImage), shared);
+  const RECT videoRect = screenRect(video);
+  SetWindowPos(video, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+  nimbo::toolkit::composeLayeredWindow(video);  // drawn again from the picture it holds
+  EXPECT_TRUE(showsSoon(videoRect.left + 200, videoRect.top + 20, artPixel(IDR_PANEL_BACKGROUND, 200, 20)));
+  ui->showWindow(Window::VideoPanel, false);
 }
 
 TEST_F(ShellFront, APanelHidesWhenTheMouseLeavesItPastAnEdge) {

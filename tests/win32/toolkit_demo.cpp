@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "apps/tarn/artwork.h"
+#include "shell/win32/tarn_artwork.h"
 #include "toolkit/image_loader.h"
 #include "toolkit/picture.h"
 #include "toolkit/png_control.h"

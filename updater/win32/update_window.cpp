@@ -4,11 +4,14 @@
 #include <filesystem>
 #include <string>
 
-#include "apps/update/artwork.h"
+#include "updater/win32/update_artwork.h"
 #include "nimbo_update_key.h"
 #include "platform/product_server.h"
+#include "toolkit/artwork_set.h"
+#include "toolkit/dpi_scale.h"
 #include "toolkit/image_loader.h"
 #include "toolkit/png_control.h"
+#include "toolkit/window_dpi.h"
 #include "updater/manifest.h"
 #include "updater/updater.h"
 #include "updater/win32/update_messages.h"
@@ -17,7 +20,11 @@
 namespace nimbo::updater::win32 {
 namespace {
 
+// At 96 DPI; scaled to the window's DPI.
 constexpr int kLeft = 50, kTop = 50, kWidth = 375, kHeight = 38;
+constexpr RECT kMessagePlace{79, 2, 79 + 212, 2 + 38};
+constexpr RECT kPercentPlace{7, 7, 7 + 289, 7 + 24};
+constexpr int kTextPixels = 12;
 constexpr wchar_t kUpdatingText[] = L"Nimbo有最新版本，正在更新...";
 constexpr wchar_t kRestartingText[] = L"更新成功，即将重新启动Nimbo";
 constexpr COLORREF kBackground = RGB(0x1E, 0x2A, 0x3A);
@@ -62,18 +69,18 @@ bool UpdateWindow::create(HINSTANCE instance) {
   if (!stopEvent_) return false;
   background_ = CreateSolidBrush(kBackground);
   if (!registerClass(instance, kUpdateWindowClass, background_)) return false;
-  if (!createWindow(WS_EX_TOOLWINDOW | WS_EX_TOPMOST, kUpdateWindowClass, L"Nimbo", WS_POPUP | WS_CLIPCHILDREN, kLeft,
-                    kTop, kWidth, kHeight, nullptr, instance))
+  const unsigned dpi = toolkit::systemDpi();
+  if (!createWindow(WS_EX_TOOLWINDOW | WS_EX_TOPMOST, kUpdateWindowClass, L"Nimbo", WS_POPUP | WS_CLIPCHILDREN,
+                    toolkit::scaleToDpi(kLeft, dpi), toolkit::scaleToDpi(kTop, dpi), toolkit::scaleToDpi(kWidth, dpi),
+                    toolkit::scaleToDpi(kHeight, dpi), nullptr, instance))
     return false;
-  font_ = CreateFontW(-12, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS,
-                      CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH, L"SimSun");
-  messageBox_ = CreateWindowExW(0, L"EDIT", kUpdatingText, WS_CHILD | WS_VISIBLE | ES_READONLY | ES_AUTOHSCROLL, 79, 2,
-                                212, 38, hwnd(), nullptr, instance, nullptr);
+  messageBox_ = CreateWindowExW(0, L"EDIT", kUpdatingText, WS_CHILD | WS_VISIBLE | ES_READONLY | ES_AUTOHSCROLL, 0, 0,
+                                0, 0, hwnd(), nullptr, instance, nullptr);
   // The percentage is a read-only text box like the message: a plain static on a layered window
   // is never drawn, and only the toolkit's text boxes put their text into the composed picture.
-  percentLabel_ = CreateWindowExW(0, L"EDIT", L"", WS_CHILD | WS_VISIBLE | ES_READONLY | ES_LEFT, 7, 7, 289, 24,
+  percentLabel_ = CreateWindowExW(0, L"EDIT", L"", WS_CHILD | WS_VISIBLE | ES_READONLY | ES_LEFT, 0, 0, 0, 0,
                                   hwnd(), nullptr, instance, nullptr);
-  for (HWND child : {messageBox_, percentLabel_}) SendMessageW(child, WM_SETFONT, reinterpret_cast<WPARAM>(font_), FALSE);
+  layOut(toolkit::windowDpi(hwnd()), nullptr);
   // The message sits over the label's empty right part.
   SetWindowPos(messageBox_, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
   // The message box is image-drawn before the window turns layered, so that applying the toolkit
@@ -88,10 +95,37 @@ bool UpdateWindow::create(HINSTANCE instance) {
   }
   toolkit::PngWindow layered;
   layered.bind(hwnd());
-  layered.setBackgroundFromBytes(toolkit::ImageLoader::resource(IDR_UPDATE_BACKGROUND));
+  layered.adoptBackgroundImage(toolkit::loadArtwork(IDR_UPDATE_BACKGROUND, dpi_).release());
   layered.applyToChildren();
   startWorker();
   return true;
+}
+
+void UpdateWindow::layOut(unsigned dpi, const RECT* at) {
+  const bool again = dpi_ != 0;
+  if (dpi == dpi_) return;
+  dpi_ = dpi;
+  auto px = [dpi](int value) { return toolkit::scaleToDpi(value, dpi); };
+  RECT now{};
+  GetWindowRect(hwnd(), &now);
+  const POINT topLeft = at ? POINT{at->left, at->top} : POINT{now.left, now.top};
+  SetWindowPos(hwnd(), nullptr, topLeft.x, topLeft.y, px(kWidth), px(kHeight), SWP_NOZORDER | SWP_NOACTIVATE);
+  HFONT old = font_;
+  font_ = CreateFontW(-px(kTextPixels), 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS,
+                      CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH, L"SimSun");
+  for (const auto& [child, place] : {std::pair{messageBox_, kMessagePlace}, std::pair{percentLabel_, kPercentPlace}}) {
+    SetWindowPos(child, nullptr, px(place.left), px(place.top), px(place.right - place.left),
+                 px(place.bottom - place.top), SWP_NOZORDER | SWP_NOACTIVATE);
+    SendMessageW(child, WM_SETFONT, reinterpret_cast<WPARAM>(font_), FALSE);
+  }
+  if (old) DeleteObject(old);
+  // Made before the window turned layered, the picture comes with that step (create); later,
+  // the window is composed again with the picture for the new DPI.
+  if (again) {
+    toolkit::PngWindow layered;
+    layered.bind(hwnd());
+    layered.adoptBackgroundImage(toolkit::loadArtwork(IDR_UPDATE_BACKGROUND, dpi).release());
+  }
 }
 
 void UpdateWindow::startWorker() {
@@ -132,6 +166,9 @@ LRESULT UpdateWindow::handleMessage(UINT message, WPARAM wParam, LPARAM lParam) 
       SetBkColor(dc, kBackground);
       return reinterpret_cast<LRESULT>(background_);
     }
+    case WM_DPICHANGED:
+      layOut(LOWORD(wParam), reinterpret_cast<const RECT*>(lParam));
+      return 0;
     case WM_CLOSE:
       DestroyWindow(hwnd());
       return 0;

@@ -30,10 +30,14 @@ class UpdateWindow : public nimbo::win32::WindowBase {
  private:
   void startWorker();
   void stopWorker();
+  // Places the window (at `at` when given, else where it is) and its texts at the DPI, with the
+  // font and background picture for it.
+  void layOut(unsigned dpi, const RECT* at);
 
   HWND messageBox_ = nullptr;
   HWND percentLabel_ = nullptr;
   HFONT font_ = nullptr;
+  unsigned dpi_ = 0;  // what the window is laid out at
   HBRUSH background_ = nullptr;
   HANDLE stopEvent_ = nullptr;  // manual reset; set when the window goes
   std::thread worker_;

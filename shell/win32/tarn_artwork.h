@@ -2,6 +2,10 @@
 // change the script, not this file.
 #pragma once
 
+// Each picture comes in 4 sets, drawn at 100 %, 125 %, 150 %, 200 % of its 96-DPI size;
+// set k's copy has the id below + k * IDR_ARTWORK_SET_STRIDE (toolkit/artwork_set.h picks the set).
+#define IDR_ARTWORK_SET_STRIDE 1000
+
 // The program's icon (also the frame's default title icon).
 #define IDI_NIMBO 128
 #define IDR_BAR_HIDE 1000
