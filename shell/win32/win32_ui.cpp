@@ -705,8 +705,11 @@ void Win32Ui::skinWindow(Window window) {
         c->button.attach(c->hwnd);  // the back button: no picture, invisible, still clickable
         c->skin = ControlState::Skin::Button;
         if (c->design.control.role == Role::OpenOutsideButton)
-          c->button.setImages(art_->get(IDR_FRAME_OUTSIDE), art_->get(IDR_FRAME_OUTSIDE_HOVER),
-                              art_->get(IDR_FRAME_OUTSIDE_PRESSED), art_->get(IDR_FRAME_OUTSIDE_DISABLED));
+          // Drawn at the frame's own size: the frame is not scaled with the DPI.
+          c->button.setImages(art_->get(IDR_FRAME_OUTSIDE, toolkit::kBaseDpi),
+                              art_->get(IDR_FRAME_OUTSIDE_HOVER, toolkit::kBaseDpi),
+                              art_->get(IDR_FRAME_OUTSIDE_PRESSED, toolkit::kBaseDpi),
+                              art_->get(IDR_FRAME_OUTSIDE_DISABLED, toolkit::kBaseDpi));
       } else if (c->design.kind == ControlKind::AnimatedPicture && !art(IDR_SPINNER_LARGE).empty()) {
         SetWindowTextW(c->hwnd, L"");  // the spinner says it; the words stay only without one
       }
