@@ -226,6 +226,10 @@ def glyph(cv, kind, cx, cy, size, colour):
         cv.arc((cx - s * 0.7, cy - s * 0.7, cx + s * 0.7, cy + s * 0.7), 20, 160, colour, width=w * 1.4)
         cv.polygon([(cx + s * 0.45, cy - s * 0.55), (cx + s * 0.95, cy - s * 0.55), (cx + s * 0.7, cy - s * 0.05)], colour)
         cv.polygon([(cx - s * 0.45, cy + s * 0.55), (cx - s * 0.95, cy + s * 0.55), (cx - s * 0.7, cy + s * 0.05)], colour)
+    elif kind == "outside":
+        cv.rect(cx - s * 0.7, cy - s * 0.45, cx + s * 0.45, cy + s * 0.7, outline=colour, width=w, radius=s * 0.1)
+        cv.line([(cx - s * 0.1, cy + s * 0.1), (cx + s * 0.8, cy - s * 0.8)], colour, width=w)
+        cv.polygon([(cx + s * 0.9, cy - s * 0.9), (cx + s * 0.25, cy - s * 0.9), (cx + s * 0.9, cy - s * 0.25)], colour)
     else:
         raise ValueError(kind)
 
@@ -341,6 +345,16 @@ def switch_button(w, h, label, on, hover):
     knob_x = track[2] - 7 if on else track[0] + 7
     cv.ellipse(knob_x - 6, h / 2 - 6, knob_x + 6, h / 2 + 6, fill=rgba(WHITE))
     cv.text(10, h / 2, label, 12, rgba(WHITE if on or hover else MUTED), anchor="lm")
+    return cv.final()
+
+
+def frame_button(kind, state):
+    """A 27 x 19 button of the browser frame's banner, as the frame atlas draws its own."""
+    cv = Canvas(27, 19)
+    if state in ("hover", "pressed"):
+        cv.rect(1, 0, 26, 18, fill=rgba(CYAN if state == "hover" else darker(CYAN, 0.25), 230 if state == "hover" else 255),
+                radius=3)
+    glyph(cv, kind, 13.5, 9.5, 11, rgba(WHITE, {"normal": 230, "disabled": 90}.get(state, 255)))
     return cv.final()
 
 
@@ -512,7 +526,7 @@ def build():
     png(tarn, "EXIT_OK_HOVER", "exit_ok_hover.png", text_button(50, 25, "确定", True))
     png(tarn, "EXIT_CANCEL", "exit_cancel.png", text_button(50, 25, "取消", False, colour=(90, 100, 115)))
     png(tarn, "EXIT_CANCEL_HOVER", "exit_cancel_hover.png", text_button(50, 25, "取消", True, colour=(90, 100, 115)))
-    png(tarn, "SETTINGS_WINDOW", "settings_window.png", popup_background(350, 65, title="Nimbo 设置"))
+    png(tarn, "SETTINGS_WINDOW", "settings_window.png", popup_background(350, 95, title="Nimbo 设置"))
     for sym, w, label in [("AUTORUN", 111, "开机启动"), ("NOTICE", 130, "微博消息提醒")]:
         for on in (True, False):
             state = "ON" if on else "OFF"
@@ -531,6 +545,17 @@ def build():
     # ProfileFrame's logout button (40 x 20 at its right end); last, so that the other numbers stay.
     png(tarn, "PROFILE_LOGOUT", "profile_logout.png", text_button(40, 20, "注销", False, colour=(90, 100, 115), px=11))
     png(tarn, "PROFILE_LOGOUT_HOVER", "profile_logout_hover.png", text_button(40, 20, "注销", True, colour=(90, 100, 115), px=11))
+    # Do not disturb, channels in the default browser, and the browser frame's "open in my browser".
+    for sym, w, label in [("QUIET", 111, "勿扰模式"), ("OUTSIDE", 210, "在我的浏览器中打开频道")]:
+        for on in (True, False):
+            state = "ON" if on else "OFF"
+            for hover in (False, True):
+                suffix = "_HOVER" if hover else ""
+                png(tarn, f"SETTINGS_{sym}_{state}{suffix}", f"settings_{sym.lower()}_{state.lower()}{suffix.lower()}.png",
+                    switch_button(w, 26, label, on, hover))
+    for state in ("normal", "hover", "pressed", "disabled"):
+        suffix = "" if state == "normal" else "_" + state.upper()
+        png(tarn, f"FRAME_OUTSIDE{suffix}", f"frame_outside{suffix.lower()}.png", frame_button("outside", state))
     png(update, "UPDATE_BACKGROUND", "update_background.png", update_background())
     return tarn, update
 

@@ -20,7 +20,7 @@ constexpr std::array kWindows{
     WindowDesign{Window::ProfileCard, "ProfileCard", kProfileCardWidth, kPopupHeight},
     WindowDesign{Window::ExitConfirm, "ExitConfirm", kPopupWidth, kPopupHeight},
     WindowDesign{Window::ToastWindow, "ToastWindow", kToastWidth, kToastHeight},
-    WindowDesign{Window::SettingsWindow, "SettingsWindow", kPopupWidth, kPopupHeight},
+    WindowDesign{Window::SettingsWindow, "SettingsWindow", kPopupWidth, kSettingsHeight},
     WindowDesign{Window::MediaWindow, "MediaWindow", kBrowserDesignWidth, kBrowserDesignHeight},
     WindowDesign{Window::LifeWindow, "LifeWindow", kBrowserDesignWidth, kBrowserDesignHeight},
     WindowDesign{Window::WebWindow, "WebWindow", kBrowserDesignWidth, kBrowserDesignHeight},
@@ -97,6 +97,17 @@ std::vector<ControlDesign> badgeControls() {
   return designs;
 }
 
+}  // namespace
+
+Rect openOutsidePlace(Window window, int windowWidth) {
+  // Left of the frame's own buttons: close, maximise/restore and minimise everywhere, main menu
+  // and help where the window shares its channel.
+  const int fromRight = window == Window::WebWindow ? 126 : 180;
+  return {windowWidth - fromRight, 1, 27, 19};
+}
+
+namespace {
+
 std::vector<ControlDesign> browserControls(Window window) {
   return {
       {{window, Role::Browser}, "浏览框", {0, 0, kBrowserDesignWidth - 10, kBrowserDesignHeight - 35}, Browser, true, "", ""},
@@ -104,6 +115,8 @@ std::vector<ControlDesign> browserControls(Window window) {
       // Invisible in the artwork; in the plain drawing only where it does something (MediaWindow's
       // has no action).
       {{window, Role::BackButton}, "后退按钮", {5, 226, 40, 24}, Button, window != Window::MediaWindow, "后退", "后退"},
+      {{window, Role::OpenOutsideButton}, "外部打开按钮", openOutsidePlace(window, kBrowserDesignWidth), Button, true,
+       "在我的浏览器中打开", "在我的浏览器中打开"},
   };
 }
 
@@ -117,9 +130,14 @@ const std::vector<ControlDesign>& designsOf(Window window) {
       at(p) = panelControls(p);
     at(Window::ToastWindow) = {{{Window::ToastWindow, Role::ToastText}, "消息文本", {0, 10, kToastWidth, 18}, Label, true, "", ""}};
     at(Window::SettingsWindow) = {
-        {{Window::SettingsWindow, Role::AutorunSwitch}, "开机启动", {15, 20, 111, 26}, Button, true, "开机启动", "开机自启动"},
-        {{Window::SettingsWindow, Role::NoticeSwitch}, "消息提醒", {139, 20, 130, 26}, Button, true, "消息提醒", "微博消息提醒"},
-        {{Window::SettingsWindow, Role::FollowButton}, "关注", {279, 20, 70, 26}, Button, true, "关注", "关注Nimbo新浪微博"},
+        // The first row came later: the window grew upwards, so the older row kept its place on
+        // the screen.
+        {{Window::SettingsWindow, Role::AutorunSwitch}, "开机启动", {15, 50, 111, 26}, Button, true, "开机启动", "开机自启动"},
+        {{Window::SettingsWindow, Role::NoticeSwitch}, "消息提醒", {139, 50, 130, 26}, Button, true, "消息提醒", "微博消息提醒"},
+        {{Window::SettingsWindow, Role::FollowButton}, "关注", {279, 50, 70, 26}, Button, true, "关注", "关注Nimbo新浪微博"},
+        {{Window::SettingsWindow, Role::QuietSwitch}, "勿扰模式", {15, 20, 111, 26}, Button, true, "勿扰模式", "勿扰模式"},
+        {{Window::SettingsWindow, Role::OutsideSwitch}, "我的浏览器", {139, 20, 210, 26}, Button, true,
+         "在我的浏览器中打开频道", "在我的浏览器中打开频道"},
     };
     // The card's places are the implementer's: name and region on the first line, the three
     // counts with their captions on the second; the logout button sits at the frame's right end.

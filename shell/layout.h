@@ -48,6 +48,7 @@ inline constexpr int kPanelWidth = 370;
 inline constexpr int kPanelHeight = 333;
 inline constexpr int kPopupWidth = 350;       // ProfileFrame, ExitConfirm, SettingsWindow
 inline constexpr int kPopupHeight = 65;
+inline constexpr int kSettingsHeight = 95;    // SettingsWindow, two rows of switches
 inline constexpr int kProfileCardWidth = 315;
 inline constexpr int kBadgeWidth = 60;
 inline constexpr int kBadgeHeight = 89;
@@ -60,6 +61,10 @@ inline constexpr int kBrowserDesignHeight = 250;
 // Where the avatar and its frame go once a user is signed in; hidden they are 0 x 0.
 inline constexpr Rect kAvatarShown{7, 28, 50, 50};
 inline constexpr Rect kAvatarFrameShown{6, 27, 52, 52};
+
+// The "open in my browser" button of a browser window `windowWidth` pixels wide: in the banner,
+// in line with the frame's buttons.
+Rect openOutsidePlace(Window window, int windowWidth);
 
 // The category panel of a bar button, and the reverse. MainBar buttons other than the four
 // category buttons have no panel.

@@ -97,7 +97,8 @@ void Shell::onCreated() {
   restartToast();
   state_.toastTicks = kGreetingTicks;
   ui_.setText({Window::ToastWindow, Role::ToastText}, spaces(17) + "Hello,Nimbo!" + spaces(20));
-  ui_.showTrayIcon(gbk("Nimbo，让生活更精彩"));  // 12.
+  state_.tray = {{}, plainTrayToolTip()};
+  ui_.showTrayIcon(state_.tray.toolTip);  // 12.
   ui_.navigate(Window::MainBar, config_.usagePingUrl);  // 13. the usage ping
   ui_.setTimer(Timer::DockTimer, kDockFirstTickMs);     // 14.
   // The keyboard's way to the bar; a key another program holds leaves the bar without one.
@@ -112,6 +113,7 @@ void Shell::readConfig() {
   if (state_.message.empty()) state_.message = "1";
   state_.hotKey = settings_.read(kConfigIni, "config", "hotkey");
   if (state_.hotKey.empty()) state_.hotKey = std::string(kDefaultHotKey);
+  readChoices();
 }
 
 void Shell::createPopups() {
@@ -144,7 +146,7 @@ void Shell::placePopup(Window window) {
     case Window::ProfileFrame:
     case Window::ProfileCard: at = {right, b.top + 20}; break;
     case Window::ExitConfirm: at = {right, b.top + 10}; break;
-    case Window::SettingsWindow: at = {right, b.top + b.height - kPopupHeight}; break;
+    case Window::SettingsWindow: at = {right, b.top + b.height - kSettingsHeight}; break;
     // Its designer place, taken from the corner of the bar's work area.
     case Window::ToastWindow: at = {work.left + kToastPlace.x, work.top + kToastPlace.y}; break;
     default: return;
@@ -181,6 +183,7 @@ void Shell::skinSettings() {
   if (state_.message == "1") ui_.setPictures(notice, Pictures::On);
   else if (state_.message == "0") ui_.setPictures(notice, Pictures::Off);
   ui_.setPictures({Window::SettingsWindow, Role::FollowButton, 0}, Pictures::Normal);
+  skinChoices();
 }
 
 void Shell::fillChannelTable() {
@@ -226,8 +229,14 @@ void Shell::onTimer(Timer timer) {
   switch (timer) {
     case Timer::DockTimer: dockTick(); break;
     case Timer::ToastTimer: toastTick(); break;
-    case Timer::UnreadTimer: counters_.poll(state_.message); break;
-    case Timer::StatusTimer: statusTick(); break;
+    case Timer::UnreadTimer:
+      counters_.poll(noticeFlag());
+      refreshTray();
+      break;
+    case Timer::StatusTimer:
+      statusTick();
+      refreshTray();
+      break;
     case Timer::TimelineResetTimer: counters_.timelineReset(); break;
   }
 }
@@ -335,7 +344,7 @@ void Shell::onWindowMouseMove(Window window, int x, int y) {
       selfHidden = true;
     }
   } else if (window == W::SettingsWindow) {
-    if (x >= 350 || y >= 60) {
+    if (x >= 350 || y >= kSettingsHeight - 5) {
       ui_.showWindow(window, false);
       selfHidden = true;
     }
@@ -395,6 +404,7 @@ void Shell::onClick(const Control& control) {
   if (control.window == Window::CountBadge &&
       (control.role == Role::CountCaption || control.role == Role::CountLabel)) {
     if (control.index >= 0 && control.index < 5) counters_.click(static_cast<CountRow>(control.index));
+    refreshTray();
     return;
   }
   if (control.window == Window::ProfileFrame && control.role == Role::LogoutButton) {
@@ -415,6 +425,10 @@ void Shell::onClick(const Control& control) {
     ui_.goBack(control.window);
     return;
   }
+  if (control.role == Role::OpenOutsideButton) {
+    openPageOutside(control.window);
+    return;
+  }
   if (control.window == Window::SettingsWindow) settingsSwitch(control.role);
 }
 
@@ -430,10 +444,16 @@ void Shell::startMusicChannel(int k) {
   if (k < 1 || k > static_cast<int>(state_.channelTable.size())) return;
   const ChannelRecord& record = state_.channelTable[static_cast<std::size_t>(k - 1)];
   ui_.showWindow(Window::MusicPanel, false);                                // 1.
-  ui_.setPictures(barControl(Role::PlayStopButton), Pictures::Playing);    // 2.
+  // In the default browser nothing plays in the program that the play/stop button could stop.
+  ui_.setPictures(barControl(Role::PlayStopButton), state_.openInBrowser ? Pictures::Play : Pictures::Playing);  // 2.
   state_.currentChannel = k;                                                // 3.
   setShare(ShareKind::Listen, record.caption);                              // 4.
   if (ui_.windowExists(Window::MediaWindow)) ui_.destroyWindow(Window::MediaWindow);  // 5.
+  if (state_.openInBrowser) {
+    ui_.setText(barControl(Role::ChannelLabel), record.caption);
+    openOutside(record.url);
+    return;
+  }
   ui_.createWindow(Window::MediaWindow, {0, 0, kBrowserDesignWidth, kBrowserDesignHeight}, std::nullopt, false);
   state_.lastMediaUrl = record.url;  // 6.
   prepareBrowserWindow(Window::MediaWindow, record.caption, record.width, record.height, false, true);
@@ -487,6 +507,11 @@ void Shell::openPanelChannel(Window panel, int position) {
   if (state_.pinned == 0) slideOut(1);
   if (channel->opens == Opens::DefaultBrowser) {
     desktop_.openUrl(channelUrl(*channel));
+    return;
+  }
+  if (state_.openInBrowser) {
+    if (channel->share != ShareKind::None) setShare(channel->share, gbk(channel->caption));
+    openOutside(channelUrl(*channel));
     return;
   }
   openInBrowserWindow(channel->opens == Opens::MediaWindow  ? Window::MediaWindow
@@ -545,7 +570,7 @@ void Shell::playStop() {
   }
   if (c == 0) startMusicChannel(1);
   else if (1 <= c && c <= n) startMusicChannel(c);
-  ui_.setPictures(barControl(Role::PlayStopButton), Pictures::Playing);
+  ui_.setPictures(barControl(Role::PlayStopButton), state_.openInBrowser ? Pictures::Play : Pictures::Playing);
 }
 
 bool Shell::onCloseRequest(Window window) {

@@ -17,6 +17,7 @@
 #include "shell/channel_catalogue.h"
 #include "shell/keyboard.h"
 #include "shell/shell_types.h"
+#include "shell/tray_status.h"
 #include "shell/ui.h"
 #include "shell/unread_counters.h"
 #include "weibo/response_documents.h"
@@ -61,6 +62,9 @@ struct ShellState {
   std::optional<Text> pendingToken, pendingSecret;  // a hand-off waiting for its posted message
   Text hotKey;                // config.ini's "hotkey" as read ("Ctrl+Alt+N" when missing or empty)
   bool keyboardHold = false;  // the keyboard works the bar: it does not slide out under the pointer
+  bool doNotDisturb = false;   // the unread notices wait; the counters still count
+  bool openInBrowser = false;  // channels open in the default browser, not in a browser window
+  TrayStatus tray;             // what the tray icon shows now
 };
 
 // Configuration the shell is given: the addresses it opens and shares.
@@ -185,6 +189,17 @@ class Shell {
   bool refreshProfile();  // false when a logout ran while it waited
   void showProfile(const weibo::UserProfile& profile);
   void statusTick();
+  // The user's choices and the tray's unread status (shell_choices.cpp).
+  void readChoices();
+  void skinChoices();
+  void toggleDoNotDisturb();
+  void toggleOpenInBrowser();
+  // Shows the counters' total on the tray icon when it changed.
+  void refreshTray();
+  // The frame's button: the page a browser window shows goes to the default browser.
+  void openPageOutside(Window window);
+  // The unread notices' flag as the counters see it: off while do not disturb is on.
+  Text noticeFlag() const;
   // Tray, settings and exit.
   void settingsSwitch(Role role);
   void autorunSwitch();

@@ -125,6 +125,7 @@ void Shell::signIn() {
   counters_.firstFetch();                                   // 15.
   state_.signedIn = true;
   ++state_.session;
+  refreshTray();
   ui_.setTimer(Timer::UnreadTimer, kUnreadFirstTickMs);     // 16.
   ui_.setTimer(Timer::StatusTimer, UnreadCounters::kStatusIntervalMs);
   // 17. The token and its secret are stored protected for this Windows user only. The three go
@@ -169,6 +170,7 @@ void Shell::logout(bool forgetStoredSignIn) {
   ui_.showWindow(Window::ProfileFrame, false);
   ui_.showWindow(Window::ProfileCard, false);
   counters_.showZeros();
+  refreshTray();
   state_.pinned = 0;
   ui_.setTimer(Timer::DockTimer, kDockAfterAccountMs);
 }
@@ -206,6 +208,7 @@ void Shell::onMenuItem(MenuItem item) {
     case MenuItem::FollowTencent: desktop_.openUrl(config_.followTencentUrl); break;
     case MenuItem::WebSite: desktop_.openUrl(config_.webSite); break;
     case MenuItem::Exit: exit(); break;
+    case MenuItem::DoNotDisturb: toggleDoNotDisturb(); break;
   }
 }
 
@@ -242,6 +245,8 @@ void Shell::settingsSwitch(Role role) {
     case Role::AutorunSwitch: autorunSwitch(); break;
     case Role::NoticeSwitch: counters_.pressNoticeSwitch(state_.message); break;
     case Role::FollowButton: desktop_.openUrl(config_.followSinaUrl); break;
+    case Role::QuietSwitch: toggleDoNotDisturb(); break;
+    case Role::OutsideSwitch: toggleOpenInBrowser(); break;
     default: break;
   }
 }

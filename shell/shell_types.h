@@ -70,6 +70,8 @@ enum class Role : std::uint8_t {
   AutorunSwitch,
   NoticeSwitch,
   FollowButton,
+  QuietSwitch,    // do not disturb
+  OutsideSwitch,  // channels open in the default browser
   // ExitConfirm
   ConfirmButton,
   CancelButton,
@@ -77,6 +79,7 @@ enum class Role : std::uint8_t {
   Browser,
   LoadingPicture,
   BackButton,  // the invisible 40 x 24 button
+  OpenOutsideButton,  // the banner's button that hands the page to the default browser
 };
 
 struct Control {
@@ -120,8 +123,9 @@ struct Rect {
   friend constexpr bool operator==(const Rect&, const Rect&) = default;
 };
 
-// The program menu's items, top to bottom: "关注Nimbo新浪微博", "关注Nimbo腾迅微博", "Nimbo官网", "退出".
-enum class MenuItem : std::uint8_t { FollowSina, FollowTencent, WebSite, Exit };
+// The program menu's items: "关注Nimbo新浪微博", "关注Nimbo腾迅微博", "Nimbo官网", "退出", and
+// "勿扰模式" (a check item, shown above "退出").
+enum class MenuItem : std::uint8_t { FollowSina, FollowTencent, WebSite, Exit, DoNotDisturb };
 
 using Colour = std::uint32_t;  // 0x00BBGGRR
 inline constexpr Colour kWhite = 0xFFFFFF;

@@ -65,6 +65,9 @@ class Ui {
   // MainBar). Events come back as Shell::onBrowser*.
   virtual void navigate(Window window, const Text& url) = 0;
   virtual void goBack(Window window) = 0;
+  // The address a browser window shows now: the page's own where the control reports one, else
+  // the address it was last sent to; empty when the window has neither.
+  virtual Text browserAddress(Window window) const = 0;
   // Calls Shell::onLoginHandOffPosted from the message loop, once the browser event that is
   // running now has returned (a browser window must not be destroyed inside its own event).
   virtual void postLoginHandOff() = 0;
@@ -75,6 +78,8 @@ class Ui {
 
   // The notification-area icon, with MainBar's icon.
   virtual void showTrayIcon(const Text& toolTip) = 0;
+  // The tray icon's unread badge (empty: the plain icon) and its tool tip, once the icon is shown.
+  virtual void setTrayStatus(const Text& badge, const Text& toolTip) = 0;
 
   // The account corner: the sign-in spinner, an animated picture over MainBar at a place in
   // screen coordinates (stopping it ends the animation and hides it), and the avatar picture box

@@ -19,6 +19,8 @@ std::wstring captionFor(const ControlDesign& design, Pictures pictures) {
     case Role::PinButton: return pictures == Pictures::Pinned ? fromUtf8("[钉]") : fromUtf8(design.caption);
     case Role::AutorunSwitch:
     case Role::NoticeSwitch:
+    case Role::QuietSwitch:
+    case Role::OutsideSwitch:
       return fromUtf8(design.caption) + (pictures == Pictures::On ? fromUtf8(":开") : pictures == Pictures::Off ? fromUtf8(":关") : L"");
     default: return fromUtf8(design.caption);
   }
@@ -40,7 +42,8 @@ toolkit::AccessibleDescription accessibleFor(const ControlDesign& design, Pictur
       // The tool tip says what a button does; the caption is only a stand-in for its picture.
       d.name = design.toolTip.empty() ? captionFor(design, pictures) : toolTipFor(design, pictures);
       d.role = ROLE_SYSTEM_PUSHBUTTON;
-      if (role == Role::AutorunSwitch || role == Role::NoticeSwitch) {
+      if (role == Role::AutorunSwitch || role == Role::NoticeSwitch || role == Role::QuietSwitch ||
+          role == Role::OutsideSwitch) {
         d.name = fromUtf8(design.toolTip);
         d.role = ROLE_SYSTEM_CHECKBUTTON;
         d.checkable = true;

@@ -68,9 +68,12 @@ void Win32Ui::showProgramMenu() {
   static constexpr std::pair<MenuItem, const char*> kItems[] = {{MenuItem::FollowSina, "关注Nimbo新浪微博"},
                                                                  {MenuItem::FollowTencent, "关注Nimbo腾迅微博"},
                                                                  {MenuItem::WebSite, "Nimbo官网"},
+                                                                 {MenuItem::DoNotDisturb, "勿扰模式"},
                                                                  {MenuItem::Exit, "退出"}};
-  for (const auto& [item, text] : kItems)
-    AppendMenuW(menu, MF_STRING, static_cast<UINT_PTR>(item) + 1, nimbo::win32::wideFromUtf8(text).c_str());
+  for (const auto& [item, text] : kItems) {
+    const UINT checked = item == MenuItem::DoNotDisturb && shell_->state().doNotDisturb ? MF_CHECKED : MF_UNCHECKED;
+    AppendMenuW(menu, MF_STRING | checked, static_cast<UINT_PTR>(item) + 1, nimbo::win32::wideFromUtf8(text).c_str());
+  }
   POINT at{};
   GetCursorPos(&at);
   // Without the bar in front the menu would not close when the user clicks elsewhere.
@@ -79,7 +82,8 @@ void Win32Ui::showProgramMenu() {
       TrackPopupMenu(menu, TPM_RETURNCMD | TPM_NONOTIFY | TPM_RIGHTBUTTON, at.x, at.y, 0, bar, nullptr));
   PostMessageW(bar, WM_NULL, 0, 0);
   DestroyMenu(menu);
-  if (chosen >= 1 && chosen <= std::size(kItems)) shell_->onMenuItem(static_cast<MenuItem>(chosen - 1));
+  for (const auto& [item, text] : kItems)
+    if (chosen == static_cast<UINT>(item) + 1) shell_->onMenuItem(item);
 }
 
 Bytes Win32Desktop::download(const Text& url) {

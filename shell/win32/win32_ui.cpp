@@ -46,7 +46,7 @@ constexpr UINT kLoginHandOffMessage = WM_APP + 2;
 // Posted to MainBar whenever it may have come forward: CountBadge goes back over it once the
 // system has finished raising the bar (the raise on a click comes after the bar's own messages).
 constexpr UINT kBadgeOverBarMessage = WM_APP + 3;
-constexpr UINT kTrayId = 1;
+constexpr UINT kTrayId = kTrayIconId;
 constexpr int kFirstControlId = 1000;
 constexpr UINT_PTR kPingTimerId = 100;  // apart from the shell's timers (1..5)
 
@@ -127,6 +127,12 @@ PictureIds pictureIds(const Control& control, Pictures pictures) {
     case Role::NoticeSwitch:
       return on ? PictureIds{IDR_SETTINGS_NOTICE_ON, IDR_SETTINGS_NOTICE_ON_HOVER}
                 : PictureIds{IDR_SETTINGS_NOTICE_OFF, IDR_SETTINGS_NOTICE_OFF_HOVER};
+    case Role::QuietSwitch:
+      return on ? PictureIds{IDR_SETTINGS_QUIET_ON, IDR_SETTINGS_QUIET_ON_HOVER}
+                : PictureIds{IDR_SETTINGS_QUIET_OFF, IDR_SETTINGS_QUIET_OFF_HOVER};
+    case Role::OutsideSwitch:
+      return on ? PictureIds{IDR_SETTINGS_OUTSIDE_ON, IDR_SETTINGS_OUTSIDE_ON_HOVER}
+                : PictureIds{IDR_SETTINGS_OUTSIDE_OFF, IDR_SETTINGS_OUTSIDE_OFF_HOVER};
     case Role::FollowButton: return {IDR_SETTINGS_FOLLOW, IDR_SETTINGS_FOLLOW_HOVER};
     case Role::ConfirmButton: return {IDR_EXIT_OK, IDR_EXIT_OK_HOVER};
     case Role::CancelButton: return {IDR_EXIT_CANCEL, IDR_EXIT_CANCEL_HOVER};
@@ -272,6 +278,7 @@ struct Win32Ui::WindowState {
   bool showWithBar = false;          // shown while MainBar was not yet: shown with it
   bool ready = false;                // controls made: events go to the shell
   POINT reported{};     // the place last reported as a move: a first show's WM_MOVE is no move
+  std::wstring address;  // a browser window's: the page's own, else the one it was sent to
   unsigned dpi = toolkit::kBaseDpi;  // what the window and its controls are laid out at
   bool alive = false;  // between creation and WM_NCDESTROY; the object itself is kept until the
                        // window is made again or the Ui ends, so no window procedure outlives it
@@ -370,6 +377,7 @@ Win32Ui::~Win32Ui() {
   if (barBrush_) DeleteObject(barBrush_);
   if (toastBrush_) DeleteObject(toastBrush_);
   if (keyBrush_) DeleteObject(keyBrush_);
+  if (trayBadgeIcon_) DestroyIcon(trayBadgeIcon_);
   if (gFrameShell == shell_) gFrameShell = nullptr;
 }
 
@@ -668,7 +676,8 @@ void Win32Ui::createControls(Window window) {
           events.newWindow = [this, window](const std::wstring& url) {
             return shell_ ? shell_->onBrowserNewWindow(window, narrow(url)) : true;
           };
-          events.navigation = [this, window](const std::wstring& url, bool, bool topLevel) {
+          events.navigation = [this, window](const std::wstring& url, bool before, bool topLevel) {
+            if (!before && topLevel) windows_[static_cast<std::size_t>(window)]->address = url;
             return shell_ && shell_->onBrowserNavigate(window, narrow(url), topLevel);
           };
           events.documentComplete = [this, window](const std::wstring&) {
@@ -736,6 +745,12 @@ void Win32Ui::skinWindow(Window window) {
       if (c->design.kind == ControlKind::Button) {
         c->button.attach(c->hwnd);  // the back button: no picture, invisible, still clickable
         c->skin = ControlState::Skin::Button;
+        if (c->design.control.role == Role::OpenOutsideButton)
+          // Drawn at the frame's own size: the frame is not scaled with the DPI.
+          c->button.setImages(art_->get(IDR_FRAME_OUTSIDE, toolkit::kBaseDpi),
+                              art_->get(IDR_FRAME_OUTSIDE_HOVER, toolkit::kBaseDpi),
+                              art_->get(IDR_FRAME_OUTSIDE_PRESSED, toolkit::kBaseDpi),
+                              art_->get(IDR_FRAME_OUTSIDE_DISABLED, toolkit::kBaseDpi));
       } else if (c->design.kind == ControlKind::AnimatedPicture && !art(IDR_SPINNER_LARGE).empty()) {
         SetWindowTextW(c->hwnd, L"");  // the spinner says it; the words stay only without one
       }
@@ -1094,6 +1109,7 @@ void Win32Ui::navigate(Window window, const Text& url) {
     if (HWND bar = hwnd(Window::MainBar)) SetTimer(bar, kPingTimerId, USER_TIMER_MINIMUM, nullptr);
     return;
   }
+  if (WindowState* ws = windows_[static_cast<std::size_t>(window)].get()) ws->address = wide(url);
   ControlState* c = find({window, Role::Browser, 0});
   if (c && c->box && c->box->host.created()) c->box->host.navigate(wide(url));
   // Without a control (no HTML engine, no COM) a channel window has nothing to show.
@@ -1143,6 +1159,11 @@ BrowserHost* Win32Ui::browserHost(Window window) const {
   return c && c->box && c->box->host.created() ? &c->box->host : nullptr;
 }
 
+Text Win32Ui::browserAddress(Window window) const {
+  const WindowState* ws = windows_[static_cast<std::size_t>(window)].get();
+  return ws && ws->alive ? narrow(ws->address) : Text();
+}
+
 void Win32Ui::goBack(Window window) {
   if (ControlState* c = find({window, Role::Browser, 0}); c && c->box) c->box->host.goBack();
 }
@@ -1156,7 +1177,7 @@ void Win32Ui::addTrayIcon() {
   nid.uID = kTrayId;
   nid.uFlags = NIF_ICON | NIF_MESSAGE | NIF_TIP;
   nid.uCallbackMessage = kTrayMessage;
-  nid.hIcon = smallIcon_ ? smallIcon_ : reinterpret_cast<HICON>(GetClassLongPtrW(bar, GCLP_HICON));
+  nid.hIcon = trayBadgeIcon_ ? trayBadgeIcon_ : smallIcon_ ? smallIcon_ : reinterpret_cast<HICON>(GetClassLongPtrW(bar, GCLP_HICON));
   if (!nid.hIcon) nid.hIcon = LoadIconW(nullptr, IDI_APPLICATION);
   lstrcpynW(nid.szTip, trayTip_.c_str(), static_cast<int>(std::size(nid.szTip)));
   trayShown_ = Shell_NotifyIconW(NIM_ADD, &nid) != FALSE;
@@ -1299,6 +1320,12 @@ LRESULT Win32Ui::handle(Window window, HWND h, UINT message, WPARAM wParam, LPAR
       }
       return 0;
     case WM_SIZE:
+      // The frame lays its buttons out from the right edge, in unscaled pixels at every DPI: the
+      // "open in my browser" button keeps its place beside them.
+      if (ControlState* c = isBrowserWindow(window) ? find({window, Role::OpenOutsideButton, 0}) : nullptr; c && c->hwnd) {
+        const Rect place = openOutsidePlace(window, LOWORD(lParam));
+        SetWindowPos(c->hwnd, HWND_TOP, place.left, place.top, place.width, place.height, SWP_NOACTIVATE);
+      }
       handled = false;
       return 0;
     case WM_DPICHANGED:

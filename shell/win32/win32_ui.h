@@ -34,6 +34,8 @@
 namespace nimbo::shell::win32 {
 
 inline constexpr wchar_t kMainBarClass[] = L"NimboMainBar";
+// The tray icon's id on MainBar.
+inline constexpr UINT kTrayIconId = 1;
 // The class of every other shell window is L"Nimbo" + its role name (L"NimboMusicPanel", ...).
 std::wstring windowClassName(Window window);
 
@@ -105,11 +107,16 @@ class Win32Ui final : public Ui {
   void setTimer(Timer timer, int intervalMs) override;
   void navigate(Window window, const Text& url) override;
   void goBack(Window window) override;
+  Text browserAddress(Window window) const override;
   void postLoginHandOff() override;
   // The browser control of a browser window (or MainBar's ping browser), when there is one; for
   // tests that play a page's events.
   BrowserHost* browserHost(Window window) const;
   void showTrayIcon(const Text& toolTip) override;
+  // The badge is drawn on MainBar's small icon (tray_badge.cpp).
+  void setTrayStatus(const Text& badge, const Text& toolTip) override;
+  // What the tray icon was last given as its tool tip.
+  const std::wstring& trayToolTip() const { return trayTip_; }
   Point cursorPos() const override;
   // The monitors through MonitorFromPoint and GetMonitorInfo (win32_monitors.cpp).
   std::optional<Monitor> monitorAt(Point point) const override;
@@ -213,6 +220,7 @@ class Win32Ui final : public Ui {
   HBRUSH toastBrush_ = nullptr;
   HBRUSH keyBrush_ = nullptr;
   std::wstring trayTip_;
+  HICON trayBadgeIcon_ = nullptr;  // the tray's badged icon, while it has one
   bool trayShown_ = false;
   UINT taskbarCreated_ = 0;
   bool pingFellBack_ = false;

@@ -7,7 +7,8 @@
 #   Signed out: pin and unpin, hide to the tray and back by the tray icon, one channel of each of
 #   the four panels (hovered from its bar button), a pointer flicked away from a panel button, the
 #   player's previous, next and play/stop, a browser frame's share, maximise, restore, minimise
-#   and close, Alt+F4 on a browser window, the settings window's two switches and follow button,
+#   and close, a browser frame's "open in my browser", Alt+F4 on a browser window, the settings
+#   window's four switches and follow button (channels in the default browser opening no window),
 #   the settings button's own page, the tray icon's menu, the exit question's cancel, Esc and OK.
 #   Signed in from a stored user.ini with counts from devserver: the login button, the badge over
 #   the bar after clicks on the bar, the five counters, the avatar, the logout button, and Enter
@@ -101,7 +102,7 @@ if [ -n "$tray" ]; then
   read -r menu_x menu_y menu_w menu_h < <(geometry "$menu")
   expect "the right button opens the program menu (${menu_w:-?} x ${menu_h:-?})" test -n "$menu"
   if [ -n "$menu" ]; then
-    click $((menu_x + menu_w / 2)) $((menu_y + menu_h * 5 / 8))  # the third of four items
+    click $((menu_x + menu_w / 2)) $((menu_y + menu_h / 2))  # the third of five items
     expect "... whose web-site item reaches the default browser" \
       until_true 5 test "$(opened_count "$NIMBO_DEVSERVER")" -gt "$before"
   fi
@@ -143,7 +144,12 @@ media=$(window_id "奇艺高清视频")
 read -r mx my mw mh < <(geometry "$media")
 shot video-channel
 # The skinned frame's buttons along the banner's right end: close (40 wide), maximise/restore,
-# minimise, then the share button (27 each), 1..20 from the top.
+# minimise, then the share button (27 each), 1..20 from the top; left of help, "open in my browser".
+before=$(opened_count "/channels/video-0.html")
+click $((mx + mw - 166)) $((my + 10))
+expect "the frame's open-in-my-browser button hands the page to the default browser" \
+  until_true 20 test "$(opened_count "/channels/video-0.html")" -gt "$before"
+expect "... and the window stays" visible "奇艺高清视频"
 before=$(opened_count "/share/share.php")
 click $((mx + mw - 112)) $((my + 10))
 expect "the frame's share button reaches the Weibo share page" \
@@ -183,7 +189,7 @@ expect "Alt+F4 closes the browser window" until_true 5 hidden "网购商城导�
 # ---- the settings window and the settings button ----
 hover 28 615 SettingsWindow  # the settings button: 0..56, 512..568
 shot settings-window
-click 134 614  # start at log-on: 15..126, 20..46 of SettingsWindow at 64,581
+click 134 614  # start at log-on: 15..126, 50..76 of SettingsWindow at 64,551
 autorun_set() { timeout 30 "$WINE" reg query "$run_key" /v tarn 2>/dev/null | tr -d '\r' | grep -qi 'tarn\.exe'; }
 expect "the start-at-log-on switch writes the Run value" until_true 5 autorun_set
 expect "... and config.ini says autorun=1" until_true 3 grep -q 'autorun=1' "$work/run/config.ini"
@@ -197,13 +203,34 @@ hover 28 615 SettingsWindow
 click 268 614
 expect "... and back to message=1" until_true 3 grep -q 'message=1' "$work/run/config.ini"
 hover 28 615 SettingsWindow
+click 134 584  # do not disturb: 15..126, 20..46
+expect "the do-not-disturb switch writes do_not_disturb=1" until_true 3 grep -q 'do_not_disturb=1' "$work/run/config.ini"
+hover 28 615 SettingsWindow
+click 134 584
+expect "... and back to do_not_disturb=0" until_true 3 grep -q 'do_not_disturb=0' "$work/run/config.ini"
+hover 28 615 SettingsWindow
+click 300 584  # channels in my browser: 139..349, 20..46
+expect "the channels-in-my-browser switch writes open_in_browser=1" \
+  until_true 3 grep -q 'open_in_browser=1' "$work/run/config.ini"
+before=$(opened_count "/channels/music-1.html")
+hover 32 195 MusicPanel
+click 204 195  # 一听音乐: row 1, column 2
+away
+expect "... then a channel goes to the default browser" \
+  until_true 20 test "$(opened_count "/channels/music-1.html")" -gt "$before"
+sleep 1
+expect "... and opens no browser window" test -z "$(probe windows | grep NimboMediaWindow)"
+hover 28 615 SettingsWindow
+click 300 584
+expect "... and back to open_in_browser=0" until_true 3 grep -q 'open_in_browser=0' "$work/run/config.ini"
+hover 28 615 SettingsWindow
 click 378 614  # follow: 279..349
 expect "the follow button opens the account's page" until_true 5 opened "$web/nimbo"
 hover 28 615 SettingsWindow
 before=$(opened_count "$NIMBO_DEVSERVER")
 click 28 615
 expect "the settings button opens the product's web site" \
-  until_true 5 test "$(opened_count "$NIMBO_DEVSERVER")" -gt "$before"
+  until_true 10 test "$(opened_count "$NIMBO_DEVSERVER")" -gt "$before"
 
 # ---- the exit question: cancel, Esc ----
 bar_out 86

@@ -213,6 +213,14 @@ class FakeUi : public Ui {
     log.push_back("navigate " + name(w) + " " + url);
   }
   void goBack(Window w) override { backs.push_back(w); }
+  // What a page's own address says, where a test plays one (else the last address sent there).
+  std::map<Window, Text> pageAddresses;
+  Text browserAddress(Window w) const override {
+    if (auto it = pageAddresses.find(w); it != pageAddresses.end()) return it->second;
+    for (auto it = navigations.rbegin(); it != navigations.rend(); ++it)
+      if (it->first == w) return it->second;
+    return {};
+  }
   void postLoginHandOff() override {
     ++handOffsPosted;
     log.push_back("post hand-off");
@@ -227,6 +235,15 @@ class FakeUi : public Ui {
     trayToolTip = tip;
     ++trayIcons;
     log.push_back("tray");
+  }
+  struct TrayShown {
+    Text badge, toolTip;
+  };
+  std::vector<TrayShown> trayStatuses;  // every change of the tray's badge and tip, in order
+  void setTrayStatus(const Text& badge, const Text& tip) override {
+    trayStatuses.push_back({badge, tip});
+    trayToolTip = tip;
+    log.push_back("tray status " + badge);
   }
   Point cursorPos() const override { return cursor; }
   std::vector<Monitor> desktop() const {

@@ -136,8 +136,8 @@ TEST(MainBarPopups, PopupsHideThemselvesAtTheirEdgesAndTheBarSlidesOut) {
       {Window::LifePanel, 100, 309, false},  {Window::LifePanel, 100, 310, true},
       {Window::ProfileFrame, 100, -4, false}, {Window::ProfileFrame, 100, -5, true},
       {Window::ProfileCard, 100, 59, false}, {Window::ProfileCard, 100, 60, true},
-      {Window::ProfileCard, 350, 30, true},  {Window::SettingsWindow, 349, 59, false},
-      {Window::SettingsWindow, 350, 0, true}, {Window::SettingsWindow, 10, 60, true},
+      {Window::ProfileCard, 350, 30, true},  {Window::SettingsWindow, 349, 89, false},
+      {Window::SettingsWindow, 350, 0, true}, {Window::SettingsWindow, 10, 90, true},
       {Window::SettingsWindow, 10, -50, false},
   };
   for (const SelfHideRow& row : rows) {

@@ -42,10 +42,12 @@ TEST(ShellStartUp, RunsItsStepsInOrder) {
     last = at;
   }
   // config.ini is read before the update check starts.
-  ASSERT_EQ(rig.settings.reads.size(), 3u);
+  ASSERT_EQ(rig.settings.reads.size(), 5u);
   EXPECT_EQ(rig.settings.reads[0], "config.ini/config/autorun");
   EXPECT_EQ(rig.settings.reads[1], "config.ini/config/message");
   EXPECT_EQ(rig.settings.reads[2], "config.ini/config/hotkey");
+  EXPECT_EQ(rig.settings.reads[3], "config.ini/config/do_not_disturb");
+  EXPECT_EQ(rig.settings.reads[4], "config.ini/config/open_in_browser");
   EXPECT_EQ(rig.desktop.updateChecks, 1);
   EXPECT_TRUE(rig.settings.writes.empty()) << "nothing is written at start-up";
   // One ping, no login: user.ini is not even read.
@@ -71,7 +73,7 @@ TEST(ShellStartUp, PlacesEveryWindowOfThePartsTable) {
       {Window::ProfileFrame, {64, 95, 350, 65}, false},
       {Window::ProfileCard, {64, 95, 315, 65}, false},
       {Window::ExitConfirm, {64, 85, 350, 65}, false},
-      {Window::SettingsWindow, {64, 75 + 571 - 65, 350, 65}, false},
+      {Window::SettingsWindow, {64, 75 + 571 - 95, 350, 95}, false},
       {Window::ToastWindow, {50, 50, 350, 38}, false},
   };
   for (const Row& row : rows) {

@@ -200,7 +200,7 @@ TEST_F(ShellFront, StartUpMakesEveryWindowOfThePartsTable) {
       {Window::ProfileFrame, {64, 95, 414, 160}, false},
       {Window::ProfileCard, {64, 95, 379, 160}, false},
       {Window::ExitConfirm, {64, 85, 414, 150}, false},
-      {Window::SettingsWindow, {64, 581, 414, 646}, false},
+      {Window::SettingsWindow, {64, 551, 414, 646}, false},  // two rows of switches
       {Window::ToastWindow, {50, 50, 400, 88}, false},
   };
   for (const Row& row : rows) {
