@@ -60,9 +60,11 @@ std::vector<Control> focusOrder(Window window, bool signedIn) {
     order.push_back(barControl(Role::SettingsButton));
     return order;
   }
-  if (window == Window::MediaWindow) return order;  // its back button does nothing
-  for (const ControlDesign& design : controlDesigns(window))
+  for (const ControlDesign& design : controlDesigns(window)) {
+    // MediaWindow's back button does nothing.
+    if (window == Window::MediaWindow && design.control.role == Role::BackButton) continue;
     if (design.kind == ControlKind::Button) order.push_back(design.control);
+  }
   return order;
 }
 

@@ -14,8 +14,9 @@
 # first start on a desk.
 # usage: bench/shell/startup_bench.sh [RUNS]   (NIMBO_BUILD as for the other scripts)
 #   NIMBO_BENCH_TARN=path: time that tarn.exe instead of the one built here (an older build, say);
-#   NIMBO_READY_REF_MS: the ready time of the reference build (the build before the bar's first
-#   picture was kept: 0 when unknown), printed as startup_ready_ref_ms.
+#   NIMBO_READY_REF_MS: the ready time of the reference build, printed as startup_ready_ref_ms;
+#   by default 1085, the median measured on the 2-core build machine for the build before the
+#   bar's first picture was kept (time that build with NIMBO_BENCH_TARN for a reference of yours).
 source "$(dirname "$0")/../../scripts/common.sh"
 trap nimbo_cleanup EXIT
 set +e  # measurements go on when a process has already gone
@@ -128,7 +129,7 @@ for exe in minimal.exe tarn.exe; do
   echo "$exe: start-up ${start[$exe]} ms (median of $runs: ${samples[$exe]}), RSS ${rss[$exe]} KiB, idle CPU ${cpu[$exe]} %"
 done
 awk -v ts="${start[tarn.exe]}" -v ms="${start[minimal.exe]}" -v tr="${rss[tarn.exe]}" -v mr="${rss[minimal.exe]}" \
-  -v tc="${cpu[tarn.exe]}" -v ready="$ready" -v ref="${NIMBO_READY_REF_MS:-0}" 'BEGIN {
+  -v tc="${cpu[tarn.exe]}" -v ready="$ready" -v ref="${NIMBO_READY_REF_MS:-1085}" 'BEGIN {
   printf "start-up ratio %.2f (goal <= 1.3), memory ratio %.2f (goal <= 2), tarn idle CPU %.3f %% (goal < 0.5)\n",
     ts / ms, tr / mr, tc
   printf "tarn ready %d ms (reference build: %d ms, 0 = unknown)\n", ready, ref

@@ -93,9 +93,9 @@ TEST(FocusOrder, RunsDownTheBarThroughTheCountsAndAcrossEachPopup) {
     std::size_t count;
   };
   for (const Row& row : {Row{Window::MusicPanel, 12}, Row{Window::VideoPanel, 10}, Row{Window::ShoppingPanel, 9},
-                         Row{Window::LifePanel, 10}, Row{Window::SettingsWindow, 3}, Row{Window::ExitConfirm, 2},
+                         Row{Window::LifePanel, 10}, Row{Window::SettingsWindow, 5}, Row{Window::ExitConfirm, 2},
                          Row{Window::ProfileFrame, 1}, Row{Window::ProfileCard, 0}, Row{Window::ToastWindow, 0},
-                         Row{Window::MediaWindow, 0}, Row{Window::LifeWindow, 1}}) {
+                         Row{Window::MediaWindow, 1}, Row{Window::LifeWindow, 2}}) {
     EXPECT_EQ(focusOrder(row.window, false).size(), row.count) << name(row.window);
   }
 }
