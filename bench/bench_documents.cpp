@@ -387,13 +387,13 @@ Timeline makeTimeline(std::size_t targetBytes, std::uint32_t seed) {
 
 const std::vector<Shape>& pathologicalShapes() {
   static const std::vector<Shape> shapes = {
-      {"deep nesting", deepNesting},
-      {"flat root", flatRoot},
+      {"deep nesting", deepNesting, "xml_deep_ratio"},
+      {"flat root", flatRoot, "xml_flat_ratio"},
       {"spaces before =", spacesBeforeEquals},
-      {"many CDATA children", manyCdataChildren},
+      {"many CDATA children", manyCdataChildren, "xml_cdata_ratio"},
       {"CDATA run in one text", cdataRunInOneText},
       {"one huge text", oneHugeText},
-      {"many attributes", manyAttributes},
+      {"many attributes", manyAttributes, "xml_attrs_ratio"},
   };
   return shapes;
 }

@@ -30,6 +30,8 @@ struct Shape {
   const char* name;
   // The root's element children, so that both parsers can be checked to have read the same tree.
   std::string (*make)(std::size_t targetBytes, int& rootChildren);
+  // The key under which the benchmark reports its ratio at 16 MB, or null when it reports none.
+  const char* figure = nullptr;
 };
 
 const std::vector<Shape>& pathologicalShapes();

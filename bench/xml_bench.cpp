@@ -12,6 +12,10 @@
 #include <string>
 #include <vector>
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 #include "bench/bench_documents.h"
 #include "platform/codepage.h"
 #include "xml/xml_document.h"
@@ -37,6 +41,16 @@ double seconds(Clock::time_point from, Clock::time_point to) {
 }
 
 double megabytes(const std::string& bytes) { return static_cast<double>(bytes.size()) / kMegabyte; }
+
+// Every timed load starts from the same allocator state: what the previous load freed goes back
+// to the system first. Otherwise one parser's frees decide whether the next one reuses warm pages
+// or faults in fresh ones, and the ratio measures the heap's history instead of the parsers; this
+// way each pays for the memory it touches, as a program loading one answer does.
+void returnFreeMemory() {
+#if defined(__GLIBC__)
+  malloc_trim(0);
+#endif
+}
 
 // Best (smallest) time of each phase over the repetitions; the phases' bests may come from
 // different repetitions, the total's is the best whole run.
@@ -64,6 +78,7 @@ Reading timeOurs(const std::string& xml, const std::vector<std::string>& paths, 
   auto doc = std::make_unique<XmlDocument>();
   Reading r;
   Text text;
+  returnFreeMemory();
   const Clock::time_point t0 = Clock::now();
   r.loaded = doc->Load(xml);
   const Clock::time_point t1 = Clock::now();
@@ -82,6 +97,7 @@ Reading timePugi(const std::string& xml, Best& best) {
   auto doc = std::make_unique<pugi::xml_document>();
   Reading r;
   std::string text;
+  returnFreeMemory();
   const Clock::time_point t0 = Clock::now();
   r.loaded = static_cast<bool>(doc->load_buffer(xml.data(), xml.size()));
   const Clock::time_point t1 = Clock::now();
@@ -182,10 +198,12 @@ ShapeTiming timeShape(const Shape& shape, std::size_t targetBytes, int repetitio
   t.megabytes = megabytes(xml);
   for (int rep = 0; rep < repetitions; ++rep) {
     auto ours = std::make_unique<XmlDocument>();
+    returnFreeMemory();
     const Clock::time_point t0 = Clock::now();
     const bool oursOk = ours->Load(xml);
     const Clock::time_point t1 = Clock::now();
     auto pugi = std::make_unique<pugi::xml_document>();
+    returnFreeMemory();
     const Clock::time_point t2 = Clock::now();
     const bool pugiOk = static_cast<bool>(pugi->load_buffer(xml.data(), xml.size()));
     const Clock::time_point t3 = Clock::now();
@@ -222,24 +240,33 @@ Batch runBatch(int documents) {
     ours.push_back(std::make_unique<XmlDocument>());
     theirs.push_back(std::make_unique<pugi::xml_document>());
   }
+  returnFreeMemory();
   const Clock::time_point t0 = Clock::now();
   for (int i = 0; i < documents; ++i) ours[i]->Load(xmls[i]);
   const Clock::time_point t1 = Clock::now();
-  for (int i = 0; i < documents; ++i) theirs[i]->load_buffer(xmls[i].data(), xmls[i].size());
+  returnFreeMemory();
   const Clock::time_point t2 = Clock::now();
+  for (int i = 0; i < documents; ++i) theirs[i]->load_buffer(xmls[i].data(), xmls[i].size());
+  const Clock::time_point t3 = Clock::now();
   b.ours = seconds(t0, t1);
-  b.pugi = seconds(t1, t2);
+  b.pugi = seconds(t2, t3);
   return b;
 }
 
-bool runShapes() {
+// Lines for bench/run.sh's table: "FIGURE <key> <value>".
+struct Figure {
+  std::string key;
+  double value;
+};
+
+bool runShapes(std::vector<Figure>& figures) {
   constexpr std::size_t kSmall = 1'000'000;
   constexpr std::size_t kLarge = 16'000'000;
   std::printf("\nPathological shapes: load only, best of %d at 1 MB and %d at 16 MB; growth = time per MB at 16 MB / at 1 MB.\n"
               "A shape whose root the two parsers read with different children is marked.\n",
               kShapeSmallRepetitions, kShapeLargeRepetitions);
-  std::printf("%-22s | %9s %9s | %9s %9s | %9s %9s | %7s %7s\n", "shape", "ours 1MB", "ours 16MB", "pugi 1MB",
-              "pugi 16MB", "ms/MB 1", "ms/MB 16", "growth", "pugi gr");
+  std::printf("%-22s | %9s %9s | %9s %9s | %9s %9s | %7s %7s | %7s\n", "shape", "ours 1MB", "ours 16MB", "pugi 1MB",
+              "pugi 16MB", "ms/MB 1", "ms/MB 16", "growth", "pugi gr", "ratio16");
   bool ok = true;
   for (const Shape& shape : pathologicalShapes()) {
     const ShapeTiming small = timeShape(shape, kSmall, kShapeSmallRepetitions);
@@ -247,11 +274,13 @@ bool runShapes() {
     const double oursSmallPerMb = small.ours / small.megabytes;
     const double oursLargePerMb = large.ours / large.megabytes;
     const double pugiGrowth = (large.pugi / large.megabytes) / (small.pugi / small.megabytes);
-    std::printf("%-22s | %7.1fms %7.1fms | %7.1fms %7.1fms | %9.2f %9.2f | %6.2fx %6.2fx%s\n", shape.name,
+    std::printf("%-22s | %7.1fms %7.1fms | %7.1fms %7.1fms | %9.2f %9.2f | %6.2fx %6.2fx | %6.2fx%s\n", shape.name,
                 small.ours * 1e3, large.ours * 1e3, small.pugi * 1e3, large.pugi * 1e3, oursSmallPerMb * 1e3,
-                oursLargePerMb * 1e3, oursLargePerMb / oursSmallPerMb, pugiGrowth,
+                oursLargePerMb * 1e3, oursLargePerMb / oursSmallPerMb, pugiGrowth, large.ours / large.pugi,
                 small.sameChildren && large.sameChildren ? "" : "  (root's children differ)");
-    ok = ok && small.loaded && large.loaded;
+    // A shape the two parsers read differently gives no figure worth reporting.
+    ok = ok && small.loaded && large.loaded && small.sameChildren && large.sameChildren;
+    if (shape.figure) figures.push_back(Figure{shape.figure, large.ours / large.pugi});
   }
   return ok;
 }
@@ -293,7 +322,15 @@ int run() {
               kGrowthGoal, growth, pugiLoadGrowth, growth <= kGrowthGoal ? "holds" : "does not hold", batchGrowth,
               batchGrowth <= kGrowthGoal ? "holds" : "does not hold");
 
-  return runShapes() ? 0 : 1;
+  std::vector<Figure> figures{{"xml_1mb_ratio", small.totalRatio()}, {"xml_50mb_ratio", large.totalRatio()}};
+  const bool shapesOk = runShapes(figures);
+  if (!shapesOk) {
+    std::printf("\nA shape could not be measured: a parser refused it or the two read different trees.\n");
+    return 1;
+  }
+  std::printf("\n");
+  for (const Figure& f : figures) std::printf("FIGURE %s %.2f\n", f.key.c_str(), f.value);
+  return 0;
 }
 
 }  // namespace

@@ -91,7 +91,7 @@ class XmlDocument {
 
   // Inspection of the record table, for callers that hold ids and for tests.
   XmlNodeId RootId() const { return root_; }
-  int NodeTableSize() const { return static_cast<int>(nodes_.size()); }
+  int NodeTableSize() const { return static_cast<int>(indexOf_.size()); }
   bool IsLive(XmlNodeId id) const;
   // A copy of a live record; false when `id` is not live.
   bool GetNode(XmlNodeId id, XmlNode& node) const;
@@ -122,7 +122,7 @@ class XmlDocument {
     Run attributes;
     Run children;
     XmlNodeId parent = 0;
-    bool freed = false;
+    XmlNodeId id = 0;  // 0 while a load still has the element open, and once it is deleted
   };
   class Loader;
 
@@ -132,8 +132,9 @@ class XmlDocument {
   // 32-bit positions.
   template <typename T>
   static bool Grow(std::vector<T>& table, Run& run);
-  const Record* Node(XmlNodeId id) const { return IsLive(id) ? &nodes_[static_cast<size_t>(id) - 1] : nullptr; }
-  XmlNodeId IdOf(const Record* r) const { return static_cast<XmlNodeId>(r - nodes_.data()) + 1; }
+  Record& At(XmlNodeId id) { return nodes_[indexOf_[static_cast<size_t>(id) - 1]]; }
+  const Record& At(XmlNodeId id) const { return nodes_[indexOf_[static_cast<size_t>(id) - 1]]; }
+  const Record* Node(XmlNodeId id) const { return IsLive(id) ? &At(id) : nullptr; }
   // The live element the path resolves to, or null.
   const Record* Find(std::string_view path) const;
   Record* Find(std::string_view path) { return const_cast<Record*>(static_cast<const XmlDocument*>(this)->Find(path)); }
@@ -143,7 +144,10 @@ class XmlDocument {
   // Every name, text and value: after a load the (converted, CDATA-lifted) input itself, which
   // the records point into; edits append, and nothing is given back before Clear or Load.
   std::string store_;
-  std::vector<Record> nodes_;  // id n lives at index n - 1
+  // The records in the order a load opened them (ids follow the order elements end in); a load
+  // that ends with elements still open leaves their records here without an id.
+  std::vector<Record> nodes_;
+  std::vector<std::uint32_t> indexOf_;  // id n's record is nodes_[indexOf_[n - 1]]
   std::vector<AttributeRecord> attributes_;
   std::vector<XmlNodeId> children_;
   XmlNodeId root_ = 0;

@@ -48,6 +48,7 @@ INSTANTIATE_TEST_SUITE_P(
         LoadRow{"blank only", " \r\n\t", false, false, true, "root=0"},
         LoadRow{"two top-level elements: the second is the root", "<a/><b/>", false, false, true, "1:a; 2:b; root=2"},
         LoadRow{"open elements at the end are dropped", "<r><a/><b>x", false, false, true, "1:a; root=1"},
+        LoadRow{"open elements after the root leave no record", "<r/><a><b>", false, false, true, "1:r; root=1"},
         LoadRow{"self-closing child", "<r><a x=\"1\"/></r>", false, false, true, "1:a^2 x=\"1\"; 2:r [1]; root=2"},
         LoadRow{"closing tag with blanks", "<r></ r\t>", false, false, true, "1:r; root=1"},
         LoadRow{"empty element name", "<><a/></ >", false, false, true, "1:a^2; 2: [1]; root=2"},
@@ -101,6 +102,9 @@ INSTANTIATE_TEST_SUITE_P(
         LoadRow{"closing and self-closing at once", "<r></r/></r>", false, false, false, "root=0"},
         LoadRow{"mismatched closing tag", "<r><a></b></r>", false, false, false, "root=0"},
         LoadRow{"names are case-sensitive", "<r></R>", false, false, false, "root=0"},
+        LoadRow{"a name holding / is never closed", "<a/b>x</a/b>", false, false, false, "root=0"},
+        LoadRow{"a name holding a tab is never closed", "<a\tb></a\tb>", false, false, false, "root=0"},
+        LoadRow{"a closing tag with more than the name", "<r></r x>", false, false, false, "root=0"},
         LoadRow{"mixed content", "<r><a></a>tail</r>", false, false, false, "root=0"},
         LoadRow{"> inside a text", "<r>a>b</r>", false, false, false, "root=0"},
         LoadRow{"piece without >", "<r>x</r", false, false, false, "root=0"},
@@ -148,6 +152,42 @@ TEST(XmlLoadCdata, KeepsTheSectionsAndAMarkerThatIsNotInTheInput) {
   EXPECT_EQ(t, "@AAAAA,1.");
   EXPECT_TRUE(doc.GetText("r/c", t));
   EXPECT_EQ(t, "two");
+}
+
+TEST(XmlLoadCdata, TenThousandsOfSectionsKeepTheirPlaces) {
+  // From the ten-thousandth section on, "<marker>,<n>." is longer than an empty section, so the
+  // text around the sections grows back instead of shrinking.
+  constexpr int kSections = 12000;
+  std::string input = "<r>";
+  for (int i = 1; i <= kSections; ++i)
+    input += i % 1000 == 0 ? "<c><![CDATA[<" + std::to_string(i) + ">]]></c>" : "<c><![CDATA[]]></c>";
+  input += "<d a=\"<![CDATA[v]]>\"><![CDATA[last]]></d></r>";
+  XmlDocument doc;
+  ASSERT_TRUE(doc.Load(input));
+  ASSERT_EQ(doc.ChildCount("r"), kSections + 1);
+  ASSERT_EQ(doc.CdataTable().size(), static_cast<size_t>(kSections + 2));
+  Text t;
+  for (int i : {1, 999, 1000, 9999, 10000, 11000, 11999, 12000}) {
+    const std::string path = "r/@" + std::to_string(i);
+    ASSERT_TRUE(doc.GetText(path, t)) << path;
+    EXPECT_EQ(t, i % 1000 == 0 ? "<" + std::to_string(i) + ">" : "") << path;
+  }
+  EXPECT_TRUE(doc.GetText("r/d", t));
+  EXPECT_EQ(t, "last");
+  // An attribute keeps the stand-in its section left behind.
+  EXPECT_TRUE(doc.GetAttribute("r/d", "a", t));
+  EXPECT_EQ(t, doc.CdataMarker() + "," + std::to_string(kSections + 1) + ".");
+}
+
+TEST(XmlLoad, AnElementAddedAfterALoadThatLeftElementsOpenGetsTheNextId) {
+  XmlDocument doc;
+  ASSERT_TRUE(doc.Load("<r><a/><b><c/>x"));
+  EXPECT_EQ(dumpTable(doc), "1:a; 2:c; root=2");
+  ASSERT_TRUE(doc.AddChild("@1", "n", "t"));
+  EXPECT_EQ(dumpTable(doc), "1:a; 2:c [3]; 3:n^2 't'; root=2");
+  Text t;
+  EXPECT_TRUE(doc.GetText("@#3", t));
+  EXPECT_EQ(t, "t");
 }
 
 TEST(XmlLoadCdata, ALaterLoadForgetsTheEarlierTable) {
