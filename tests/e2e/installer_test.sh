@@ -157,11 +157,12 @@ printf '[config]\r\nuid=12345\r\nsina_token=t0ken\r\nsina_secret=s3cret\r\n' >"$
 cp "$inst/config.ini" "$inst/user.ini" "$work/"
 rm -f "$desktop"  # the user took the desktop shortcut away: the upgrade must not bring it back
 nimbo_start_devserver "$release"
-# The updater's download stops after 100000 bytes and hangs there.
-nimbo_devserver_control POST faults '{"path": "/update/tarn.exe", "drop_after_bytes": 100000, "stall": true, "stall_seconds": 120}' >/dev/null
+# The updater's download stops after 600000 bytes and hangs there: past its first whole read
+# (512 KiB), which it writes to the partial file before it waits for the next.
+nimbo_devserver_control POST faults '{"path": "/update/tarn.exe", "drop_after_bytes": 600000, "stall": true, "stall_seconds": 120}' >/dev/null
 NIMBO_SERVER_ROOT=$NIMBO_DEVSERVER "$WINE" "$inst_win\\update.exe" >>"$work/update.log" 2>&1 </dev/null &
 updating=$!
-downloading() { [ "$(stat -c %s "$inst/tarn.exe.tmp" 2>/dev/null || echo 0)" -ge 100000 ]; }
+downloading() { [ "$(stat -c %s "$inst/tarn.exe.tmp" 2>/dev/null || echo 0)" -ge 524288 ]; }
 expect "update.exe of 0.9.0 is downloading" wait_until 30 downloading
 expect "the silent upgrade ends with 0" install "$release/NimboSetup-$version.exe"
 expect "the running old tarn.exe was ended" wait_until 15 not_running "$old_tarn"
